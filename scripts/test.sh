@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Installs what Orlo needs, builds it and runs the whole test suite in a headless desktop
+# session. PRESET=sanitize runs it under AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+preset=${PRESET:-default}
+bash scripts/install-deps.sh
+cmake --preset "$preset" >/dev/null
+cmake --build --preset "$preset"
+clang-format --dry-run --Werror $(git ls-files 'src/*.cpp' 'src/*.hpp' 'tests/*.cpp' 'tests/*.hpp' 'bench/*.cpp' 2>/dev/null)
+bash scripts/headless-session.sh ctest --preset "$preset" "$@"

@@ -1,0 +1,95 @@
+#include "core/settings/settings.hpp"
+
+#include <array>
+#include <string_view>
+#include <variant>
+
+#include "core/support/utf8.hpp"
+
+namespace orlo {
+namespace {
+
+using Field = std::variant<bool Settings::*, int Settings::*, std::string Settings::*>;
+
+struct PersistedSetting {
+    std::string_view key;
+    Field field;
+};
+
+// The persisted settings in the order they are read. When a key is absent a boolean reads
+// as off, the engine as 0, and a text keeps its value.
+const std::array<PersistedSetting, 12> kPersisted = {{
+    {"positionReset", &Settings::positionReset},
+    {"positionalAudio", &Settings::positionalAudio},
+    {"launchOnBoot", &Settings::launchOnBoot},
+    {"autoScan", &Settings::autoScan},
+    {"detectObject", &Settings::detectObject},
+    {"engine", &Settings::engine},
+    {"useLastPrompt", &Settings::useLastPrompt},
+    {"targetWindow", &Settings::targetWindow},
+    {"preRelease", &Settings::preRelease},
+    {"camera", &Settings::camera},
+    {"prompt", &Settings::prompt},
+    {"systemPrompt", &Settings::systemPrompt},
+}};
+
+bool isValidEngine(std::int64_t value) {
+    return value >= 0 && value <= 2;
+}
+
+}  // namespace
+
+Settings::Settings(Preferences& preferences, SecretStore& secrets, Logger& logger)
+    : preferences_(preferences), secrets_(secrets), logger_(logger) {}
+
+void Settings::load() {
+    auto reportWrongType = [this](std::string_view key, std::string_view expected) {
+        logger_.log("Ignoring stored value of " + std::string(key) + ": not " +
+                    std::string(expected) + ".");
+    };
+    for (const PersistedSetting& setting : kPersisted) {
+        const bool present = preferences_.hasKey(setting.key);
+        if (auto flag = std::get_if<bool Settings::*>(&setting.field)) {
+            const auto value = preferences_.boolValue(setting.key);
+            if (present && !value) reportWrongType(setting.key, "a boolean");
+            this->** flag = value.value_or(false);
+        } else if (auto number = std::get_if<int Settings::*>(&setting.field)) {
+            const auto value = preferences_.integerValue(setting.key);
+            if (present && !value) reportWrongType(setting.key, "an integer");
+            if (value && !isValidEngine(*value)) {
+                logger_.log("Stored engine " + std::to_string(*value) +
+                            " is not 0, 1 or 2; using 0.");
+            }
+            this->** number = value && isValidEngine(*value) ? static_cast<int>(*value) : 0;
+        } else if (auto text = std::get_if<std::string Settings::*>(&setting.field)) {
+            if (setting.key == "camera") loadApiKey();
+            const auto value = preferences_.stringValue(setting.key);
+            if (present && !value) reportWrongType(setting.key, "a string");
+            if (value) this->** text = *value;
+        }
+    }
+}
+
+void Settings::loadApiKey() {
+    const auto bytes = secrets_.retrieve(kApiKeyAccount);
+    if (!bytes || !isValidUtf8(*bytes)) {
+        logger_.log("Failed to retrieve API key.");
+        return;
+    }
+    apiKey.assign(bytes->begin(), bytes->end());
+}
+
+void Settings::save() {
+    for (const PersistedSetting& setting : kPersisted) {
+        if (auto flag = std::get_if<bool Settings::*>(&setting.field)) {
+            preferences_.setBool(setting.key, this->**flag);
+        } else if (auto number = std::get_if<int Settings::*>(&setting.field)) {
+            preferences_.setInteger(setting.key, this->**number);
+        } else if (auto text = std::get_if<std::string Settings::*>(&setting.field)) {
+            preferences_.setString(setting.key, this->**text);
+        }
+    }
+    preferences_.commit();
+}
+
+}  // namespace orlo

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <atomic>
+#include <string>
+
+#include "core/support/logger.hpp"
+#include "platform/preferences.hpp"
+#include "platform/secret_store.hpp"
+
+namespace orlo {
+
+inline constexpr const char* kApiKeyAccount = "com.tarvin.Orlo.OAIApiKey";
+inline constexpr const char* kDefaultPrompt =
+    "Analyze the image in a comprehensive and detailed manner.";
+inline constexpr const char* kDefaultSystemPrompt =
+    "A chat between a curious user and an artificial intelligence assistant. The assistant gives "
+    "helpful, detailed, and polite answers to the user's questions.";
+inline constexpr const char* kUnknownCamera = "Unknown";
+
+enum class Engine : int { gpt = 0, ollama = 1, llamaCpp = 2 };
+
+// Every user choice, read directly at the moment of use. The fields hold the values before
+// the first load; `load` and `save` move the persisted ones to and from the preferences.
+// Only the main thread writes them.
+class Settings {
+  public:
+    Settings(Preferences& preferences, SecretStore& secrets, Logger& logger);
+
+    // Persisted in the preferences store.
+    bool positionReset = true;
+    bool positionalAudio = false;
+    bool launchOnBoot = true;
+    bool autoScan = false;
+    bool detectObject = true;
+    int engine = static_cast<int>(Engine::ollama);
+    bool useLastPrompt = false;
+    bool targetWindow = false;
+    bool preRelease = false;
+    std::string prompt = kDefaultPrompt;
+    std::string systemPrompt = kDefaultSystemPrompt;
+    std::string camera = kUnknownCamera;
+
+    // Live for the run only.
+    bool moveMouse = true;
+    std::atomic<bool> logEnabled{false};  // also read on the logger's queue
+    std::string apiKey;                   // mirrors the keyring, never persisted here
+
+    // Reads the preferences and the keyring into the fields above.
+    void load();
+    // Writes all twelve persisted values and commits them.
+    void save();
+
+  private:
+    void loadApiKey();
+
+    Preferences& preferences_;
+    SecretStore& secrets_;
+    Logger& logger_;
+};
+
+}  // namespace orlo

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "platform/main_thread.hpp"
+
+class QObject;
+
+namespace orlo::linux_backend {
+
+// Posts tasks to the Qt event loop of the thread that owns the given object.
+class QtMainThread final : public MainThread {
+  public:
+    explicit QtMainThread(QObject& receiver) : receiver_(receiver) {}
+    void post(std::function<void()> task) override;
+
+  private:
+    QObject& receiver_;
+};
+
+}  // namespace orlo::linux_backend

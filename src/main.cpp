@@ -1,0 +1,32 @@
+// Orlo's entry: picks the Linux backends and hands them to the platform-free application.
+
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/app/orlo.hpp"
+#include "linux/json_file_preferences.hpp"
+#include "linux/qt_main_thread.hpp"
+#include "linux/unavailable_secret_store.hpp"
+#include "linux/xdg_directories.hpp"
+
+int main(int argc, char** argv) {
+    using namespace orlo;
+    using namespace orlo::linux_backend;
+
+    if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("Orlo %s\n", kVersion);
+        return 0;
+    }
+
+    QCoreApplication application(argc, argv);
+    QtMainThread mainThread(application);
+    JsonFilePreferences preferences(XdgDirectories::preferencesFile());
+    UnavailableSecretStore secrets;
+
+    Orlo orlo({mainThread, preferences, secrets, XdgDirectories::documentsFolder()});
+    for (const auto& problem : preferences.takeProblems()) orlo.logger().log(problem);
+    orlo.start();
+    return 0;
+}
