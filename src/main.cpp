@@ -6,10 +6,10 @@
 #include <cstring>
 
 #include "core/app/orlo.hpp"
-#include "linux/json_file_preferences.hpp"
-#include "linux/qt_main_thread.hpp"
-#include "linux/unavailable_secret_store.hpp"
-#include "linux/xdg_directories.hpp"
+#include "linux/keyring/unavailable_secret_store.hpp"
+#include "linux/preferences/json_file_preferences.hpp"
+#include "linux/qt/qt_main_thread.hpp"
+#include "linux/xdg/xdg_directories.hpp"
 
 int main(int argc, char** argv) {
     using namespace orlo;

@@ -17,6 +17,8 @@ class TextObservation {
     TextObservation(const TextObservation&) = delete;
     TextObservation& operator=(const TextObservation&) = delete;
 
+    // The normalised box of the whole text (origin lower left).
+    virtual Rect boundingBox() const = 0;
     // The best candidate string, UTF-8.
     virtual std::string bestString() const = 0;
     // The normalised box (origin lower left) of the bytes [begin, end) of bestString(), or

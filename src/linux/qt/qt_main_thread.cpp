@@ -1,4 +1,4 @@
-#include "linux/qt_main_thread.hpp"
+#include "linux/qt/qt_main_thread.hpp"
 
 #include <QMetaObject>
 #include <QObject>

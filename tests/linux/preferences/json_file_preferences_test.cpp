@@ -1,4 +1,4 @@
-#include "linux/json_file_preferences.hpp"
+#include "linux/preferences/json_file_preferences.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "linux/xdg_directories.hpp"
+#include "linux/xdg/xdg_directories.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orlo {
+
+enum class AlertStyle { informational, warning, critical };
+
+// A one-line text field shown under an alert's texts.
+struct AlertTextField {
+    std::string placeholder;
+    std::string text;  // prefilled value
+    double width = 200;
+    double height = 24;
+};
+
+// An application-modal alert as data; the platform renders it with standard, screen-reader
+// friendly widgets.
+struct AlertSpec {
+    AlertStyle style = AlertStyle::informational;
+    std::string message;
+    std::string informativeText;
+    std::vector<std::string> buttons;  // the first answers 1000, the second 1001, ...
+    std::optional<AlertTextField> textField;
+};
+
+struct AlertResponse {
+    int button = 1000;
+    std::string fieldText;  // the field's text when the alert had one
+};
+
+inline constexpr int kFirstButton = 1000;
+
+// Runs alerts and gives the keyboard focus back afterwards.
+class Dialogs {
+  public:
+    virtual ~Dialogs() = default;
+    Dialogs() = default;
+    Dialogs(const Dialogs&) = delete;
+    Dialogs& operator=(const Dialogs&) = delete;
+
+    // Shows the alert application-modal on the main thread and waits for the user's answer.
+    virtual AlertResponse runAlert(const AlertSpec& alert) = 0;
+    // Hands the focus back to the window that was active before Orlo's dialog.
+    virtual void returnFocus() = 0;
+};
+
+}  // namespace orlo
