@@ -51,18 +51,39 @@ void orderIntoLines(benchmark::State& state) {
     const auto items = make(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         std::vector<orlo::Line> lines;
-        orlo::orderIntoLines(items, lines);
+        orlo::orderIntoLines(items, lines);  // copies the input, as a caller keeping it would
         benchmark::DoNotOptimize(lines.data());
     }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
+    // A rate counter, inverted: seconds per item; scaled so that it reads in nanoseconds.
     state.counters["ns_per_item"] =
-        benchmark::Counter(static_cast<double>(state.range(0)) * state.iterations(),
+        benchmark::Counter(static_cast<double>(state.range(0)) * state.iterations() / 1e9,
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["ns_per_item"] = state.counters["ns_per_item"] * 1e9;
 }
 
 }  // namespace
 
+// The sort alone, without moving the items into their lines.
+template <std::vector<Observation> (*make)(int)>
+void readingOrder(benchmark::State& state) {
+    const auto items = make(static_cast<int>(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(orlo::readingOrder(items).data());
+    state.counters["ns_per_item"] =
+        benchmark::Counter(static_cast<double>(state.range(0)) * state.iterations() / 1e9,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+BENCHMARK(readingOrder<randomBoxes>)
+    ->Name("readingOrder/random")
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(readingOrder<textPage>)
+    ->Name("readingOrder/textPage")
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(orderIntoLines<randomBoxes>)
     ->Name("orderIntoLines/random")
     ->Arg(100)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "core/scan/navigation_state.hpp"
@@ -14,8 +15,12 @@ inline constexpr double kLineTolerance = 0.01;
 // further left. Not transitive across the tolerance, which is why the sort below is fixed.
 bool readsBefore(const Observation& a, const Observation& b);
 
-// Sorts a copy of the items into reading order (stable; insertion sort below 64 items, a
-// merge sort of insertion-sorted runs from 64 on) and appends its lines to `lines`.
-void orderIntoLines(const std::vector<Observation>& observations, std::vector<Line>& lines);
+// The positions of the items in reading order: a stable sort by readsBefore, an insertion
+// sort below 64 items and a merge sort of insertion-sorted runs from 64 on.
+std::vector<std::uint32_t> readingOrder(const std::vector<Observation>& observations);
+
+// Puts the items into reading order and appends them to `lines`, cut into lines against each
+// line's first item. Pass the items by move where they are not needed afterwards.
+void orderIntoLines(std::vector<Observation> observations, std::vector<Line>& lines);
 
 }  // namespace orlo
