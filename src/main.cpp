@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "core/app/orlo.hpp"
-#include "linux/keyring/unavailable_secret_store.hpp"
+#include "linux/keyring/secret_service_store.hpp"
 #include "linux/preferences/json_file_preferences.hpp"
 #include "linux/qt/qt_main_thread.hpp"
 #include "linux/xdg/xdg_directories.hpp"
@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     QtMainThread mainThread(application);
     JsonFilePreferences preferences(XdgDirectories::preferencesFile());
-    UnavailableSecretStore secrets;
+    SecretServiceStore secrets;
 
     Orlo orlo({mainThread, preferences, secrets, XdgDirectories::documentsFolder()});
     for (const auto& problem : preferences.takeProblems()) orlo.logger().log(problem);
