@@ -143,6 +143,13 @@ TEST_F(CommandTableTest, CommandsOfMissingFeaturesSayTheyAreNotAvailable) {
     table.registerNavigationShortcuts();
     EXPECT_TRUE(press("Identify Object"));
     EXPECT_TRUE(logger.contains("Identify Object not available yet"));
+
+    // A feature built later is connected to the registered keys without a reload.
+    auto connected = actions();
+    connected.captureCamera = [this] { calls.push_back("camera"); };
+    table.connect(connected);
+    EXPECT_TRUE(press("Capture Camera"));
+    EXPECT_EQ(calls, std::vector<std::string>{"camera"});
 }
 
 TEST_F(CommandTableTest, NavigationKeysLiveFromNavigationStartUntilExit) {

@@ -14,4 +14,11 @@ void Orlo::start() {
     logger_.log(std::string("Orlo ") + kVersion + " started");
 }
 
+void Orlo::attachCommands(CommandServices services) {
+    shortcuts_ = std::make_unique<ShortcutStore>(services_.preferences, logger_,
+                                                 std::move(services.defaultShortcutsFile));
+    commands_ = std::make_unique<CommandTable>(*shortcuts_, services.hotKeys, navigation_,
+                                               services.speech, logger_);
+}
+
 }  // namespace orlo

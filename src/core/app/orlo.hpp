@@ -1,11 +1,15 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 
 #include "core/scan/navigation_state.hpp"
 #include "core/settings/settings.hpp"
+#include "core/shortcuts/command_table.hpp"
+#include "core/shortcuts/shortcut_store.hpp"
 #include "core/support/file_logger.hpp"
+#include "platform/hot_keys.hpp"
 #include "platform/main_thread.hpp"
 #include "platform/preferences.hpp"
 #include "platform/secret_store.hpp"
@@ -20,6 +24,14 @@ struct PlatformServices {
     Preferences& preferences;
     SecretStore& secrets;
     std::optional<std::filesystem::path> documentsFolder;
+};
+
+// What the keyboard commands run on: the hot-key facility, the speech "Exit Navigation" uses
+// and the defaults file of the shortcuts among the resources.
+struct CommandServices {
+    HotKeys& hotKeys;
+    SpeechOutput& speech;
+    std::optional<std::filesystem::path> defaultShortcutsFile;
 };
 
 // The application object: owns the process-wide state (logger, settings, navigation state)
@@ -37,11 +49,20 @@ class Orlo {
     // The first steps of start-up: load the settings and log that Orlo runs.
     void start();
 
+    // Builds the shortcut list and the command table (nothing registered yet); call once. The
+    // table is the navigation-key switch the scans need; connect its actions once they exist.
+    void attachCommands(CommandServices services);
+    // Both exist once attachCommands ran.
+    ShortcutStore& shortcuts() { return *shortcuts_; }
+    CommandTable& commands() { return *commands_; }
+
   private:
     PlatformServices services_;
     FileLogger logger_;  // first: every other member may log
     Settings settings_;
     NavigationState navigation_;
+    std::unique_ptr<ShortcutStore> shortcuts_;
+    std::unique_ptr<CommandTable> commands_;  // after the list it registers
 };
 
 }  // namespace orlo

@@ -18,40 +18,47 @@ CommandTable::~CommandTable() {
     activeKeyBindings_.clear();
 }
 
-CommandTable::Action CommandTable::forward(std::string_view name, const Action& action) {
-    if (action) return action;
-    return [this, name = std::string(name)] { logger_.log(name + kNotAvailableYet); };
+// Looked up at each call, so that actions connected after the table was filled count.
+void CommandTable::call(std::string_view name, Member member) {
+    if (const Action& action = actions_.*member) {
+        action();
+    } else {
+        logger_.log(std::string(name) + kNotAvailableYet);
+    }
+}
+
+CommandTable::Action CommandTable::forward(std::string_view name, Member member) {
+    return [this, name = std::string(name), member] { call(name, member); };
 }
 
 CommandTable::Action CommandTable::scanning(std::string_view name, ScanTarget target) {
-    const Action scan = forward(name, actions_.scan);
-    return [this, target, scan] {
+    return [this, name = std::string(name), target] {
         navigation_.scanTarget = target;
-        scan();
+        call(name, &CommandActions::scan);
     };
 }
 
 void CommandTable::fillCommandTable() {
     commands_ = {
-        {"Settings", forward("Settings", actions_.showSettingsMenu)},
+        {"Settings", forward("Settings", &CommandActions::showSettingsMenu)},
         {"OCR Window", scanning("OCR Window", ScanTarget::window)},
         {"OCR VOCursor", scanning("OCR VOCursor", ScanTarget::voiceOverCursor)},
-        {"Capture Camera", forward("Capture Camera", actions_.captureCamera)},
-        {"Realtime OCR", forward("Realtime OCR", actions_.toggleRealtimeOCR)},
-        {"Explore", forward("Explore", actions_.explore)},
-        {"Ask", forward("Ask", actions_.ask)},
-        {"Report Location", forward("Report Location", actions_.reportLocation)},
-        {"Identify Object", forward("Identify Object", actions_.identifyObject)},
-        {"Right", forward("Right", actions_.nextItem)},
-        {"Left", forward("Left", actions_.previousItem)},
-        {"Up", forward("Up", actions_.previousLine)},
-        {"Down", forward("Down", actions_.nextLine)},
+        {"Capture Camera", forward("Capture Camera", &CommandActions::captureCamera)},
+        {"Realtime OCR", forward("Realtime OCR", &CommandActions::toggleRealtimeOCR)},
+        {"Explore", forward("Explore", &CommandActions::explore)},
+        {"Ask", forward("Ask", &CommandActions::ask)},
+        {"Report Location", forward("Report Location", &CommandActions::reportLocation)},
+        {"Identify Object", forward("Identify Object", &CommandActions::identifyObject)},
+        {"Right", forward("Right", &CommandActions::nextItem)},
+        {"Left", forward("Left", &CommandActions::previousItem)},
+        {"Up", forward("Up", &CommandActions::previousLine)},
+        {"Down", forward("Down", &CommandActions::nextLine)},
         {"Top", [this] { top(); }},
         {"Bottom", [this] { bottom(); }},
         {"Beginning", [this] { beginning(); }},
         {"End", [this] { end(); }},
-        {"Next Character", forward("Next Character", actions_.nextCharacter)},
-        {"Previous Character", forward("Previous Character", actions_.previousCharacter)},
+        {"Next Character", forward("Next Character", &CommandActions::nextCharacter)},
+        {"Previous Character", forward("Previous Character", &CommandActions::previousCharacter)},
         {"Exit Navigation", [this] { exitNavigation(); }},
     };
 }
@@ -97,20 +104,20 @@ void CommandTable::top() {
     if (navigation_.lines.empty()) return;
     navigation_.lineIndex = 1;
     navigation_.itemIndex = 0;
-    forward("Up", actions_.previousLine)();
+    call("Up", &CommandActions::previousLine);
 }
 
 void CommandTable::bottom() {
     if (navigation_.lines.empty()) return;
     navigation_.lineIndex = static_cast<std::int64_t>(navigation_.lines.size()) - 2;
     navigation_.itemIndex = 0;
-    forward("Down", actions_.nextLine)();
+    call("Down", &CommandActions::nextLine);
 }
 
 void CommandTable::beginning() {
     if (navigation_.lines.empty()) return;
     navigation_.itemIndex = 1;
-    forward("Left", actions_.previousItem)();
+    call("Left", &CommandActions::previousItem);
 }
 
 void CommandTable::end() {
@@ -121,7 +128,7 @@ void CommandTable::end() {
     const auto line = std::clamp<std::int64_t>(navigation_.lineIndex, 0, last);
     navigation_.itemIndex =
         static_cast<std::int64_t>(navigation_.lines[static_cast<std::size_t>(line)].size()) - 2;
-    forward("Right", actions_.nextItem)();
+    call("Right", &CommandActions::nextItem);
 }
 
 void CommandTable::exitNavigation() {

@@ -66,8 +66,12 @@ class CommandTable final : public NavigationKeys {
     using Action = std::function<void()>;
 
     CommandTable(ShortcutStore& store, HotKeys& hotKeys, NavigationState& navigation,
-                 SpeechOutput& speech, Logger& logger, CommandActions actions);
+                 SpeechOutput& speech, Logger& logger, CommandActions actions = {});
     ~CommandTable() override;
+
+    // Replaces what the commands call; the parts they reach may be built after the table,
+    // since those parts need the table to switch the navigation keys.
+    void connect(CommandActions actions) { actions_ = std::move(actions); }
 
     // Fills the table and loads and registers the stored shortcuts.
     void setUpCommands();
@@ -99,8 +103,10 @@ class CommandTable final : public NavigationKeys {
 
   private:
     void fillCommandTable();
+    using Member = Action CommandActions::*;
     Action scanning(std::string_view name, ScanTarget target);
-    Action forward(std::string_view name, const Action& action);
+    Action forward(std::string_view name, Member member);
+    void call(std::string_view name, Member member);
 
     ShortcutStore& store_;
     HotKeys& hotKeys_;

@@ -56,19 +56,21 @@ std::string describe(std::uint32_t key, std::uint32_t modifiers) {
 // One hot key handed out; releases its grab when destroyed.
 class X11HotKeys::Registration final : public HotKeyRegistration {
   public:
-    Registration(X11HotKeys& owner, std::uint32_t key, std::uint32_t modifiers,
+    Registration(X11HotKeys* owner, std::uint32_t key, std::uint32_t modifiers,
                  std::optional<Combination> combination, std::function<void()> onKeyDown)
         : owner_(owner),
           key_(key),
           modifiers_(modifiers),
           combination_(combination),
           onKeyDown_(std::make_shared<const std::function<void()>>(std::move(onKeyDown))) {}
-    ~Registration() override { owner_.release(this); }
+    ~Registration() override {
+        if (owner_) owner_->release(this);
+    }
 
     std::uint32_t key() const override { return key_; }
     std::uint32_t modifiers() const override { return modifiers_; }
 
-    X11HotKeys& owner_;
+    X11HotKeys* owner_;  // null once the facility is gone
     const std::uint32_t key_;
     const std::uint32_t modifiers_;
     const std::optional<Combination> combination_;  // nothing: no such key on this keyboard
@@ -100,6 +102,7 @@ X11HotKeys::X11HotKeys(xcb_connection_t* connection, xcb_window_t root, Logger& 
 X11HotKeys::~X11HotKeys() {
     if (auto* application = QCoreApplication::instance())
         application->removeNativeEventFilter(this);
+    for (auto* registration : registrations_) registration->owner_ = nullptr;
     for (const auto& [combination, count] : grabCounts_) ungrab(combination);
     xcb_flush(connection_);
 }
@@ -122,7 +125,7 @@ std::unique_ptr<HotKeyRegistration> X11HotKeys::registerHotKey(std::uint32_t key
                     "; the hot key is not registered.");
     }
     auto registration =
-        std::make_unique<Registration>(*this, key, modifiers, combination, std::move(onKeyDown));
+        std::make_unique<Registration>(this, key, modifiers, combination, std::move(onKeyDown));
     if (combination && grabCounts_[*combination]++ == 0 && !grab(*combination)) {
         logger_.log("Another program holds the hot key " + describe(key, modifiers) +
                     "; it stays with that program.");

@@ -16,8 +16,8 @@
 namespace orlo::linux_backend {
 
 // System-wide hot keys on X11: passive key grabs on the root window through Qt's own xcb
-// connection, key presses read in a native event filter on the main thread. Must outlive
-// every registration it hands out.
+// connection, key presses read in a native event filter on the main thread. Registrations
+// that outlive it release nothing (its destruction already ungrabbed every key).
 class X11HotKeys final : public HotKeys, private QAbstractNativeEventFilter {
   public:
     // The hot keys of the running Qt application, or nothing when it does not run on X11.

@@ -1,0 +1,136 @@
+#include "linux/qt_dialogs/qt_dialogs.hpp"
+
+#include <QApplication>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <vector>
+
+#include "linux/qt_dialogs/x11_active_window.hpp"
+
+namespace orlo::linux_backend {
+namespace {
+
+constexpr const char* kCancel = "Cancel";
+
+QStyle::StandardPixmap iconFor(AlertStyle style) {
+    switch (style) {
+        case AlertStyle::warning:
+            return QStyle::SP_MessageBoxWarning;
+        case AlertStyle::critical:
+            return QStyle::SP_MessageBoxCritical;
+        case AlertStyle::informational:
+            break;
+    }
+    return QStyle::SP_MessageBoxInformation;
+}
+
+bool isOurs(std::uint32_t window) {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->internalWinId() == window) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+AlertResponse QtDialogs::runAlert(const AlertSpec& alert) {
+    if (const auto active = X11ActiveWindow::current(); active && !isOurs(*active))
+        previousWindow_ = active;
+
+    QDialog dialog;
+    dialog.setWindowTitle(QString::fromStdString(alert.message));
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
+    dialog.setAccessibleName(QString::fromStdString(alert.message));
+    dialog.setAccessibleDescription(QString::fromStdString(alert.informativeText));
+
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* top = new QHBoxLayout;
+    auto* icon = new QLabel;
+    const int iconSize = dialog.style()->pixelMetric(QStyle::PM_MessageBoxIconSize);
+    icon->setPixmap(dialog.style()->standardIcon(iconFor(alert.style)).pixmap(iconSize));
+    top->addWidget(icon, 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    auto* message = new QLabel(QString::fromStdString(alert.message));
+    QFont bold = message->font();
+    bold.setBold(true);
+    message->setFont(bold);
+    message->setWordWrap(true);
+    message->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
+    texts->addWidget(message);
+    if (!alert.informativeText.empty()) {
+        auto* informative = new QLabel(QString::fromStdString(alert.informativeText));
+        informative->setWordWrap(true);
+        texts->addWidget(informative);
+    }
+    QLineEdit* field = nullptr;
+    if (alert.textField) {
+        field = new QLineEdit(QString::fromStdString(alert.textField->text));
+        field->setPlaceholderText(QString::fromStdString(alert.textField->placeholder));
+        field->setFixedSize(static_cast<int>(alert.textField->width),
+                            static_cast<int>(alert.textField->height));
+        field->setAccessibleName(QString::fromStdString(alert.message));
+        message->setBuddy(field);
+        texts->addWidget(field);
+    }
+    top->addLayout(texts);
+    layout->addLayout(top);
+
+    // The buttons stay in the order given: the first answers 1000 and is the default.
+    int answer = kFirstButton;
+    int cancelAnswer = -1;
+    std::vector<QPushButton*> buttons;
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    const std::vector<std::string> titles =
+        alert.buttons.empty() ? std::vector<std::string>{"OK"} : alert.buttons;
+    for (std::size_t i = 0; i < titles.size(); ++i) {
+        auto* button = new QPushButton(QString::fromStdString(titles[i]));
+        const int code = kFirstButton + static_cast<int>(i);
+        if (titles[i] == kCancel) cancelAnswer = code;
+        QObject::connect(button, &QPushButton::clicked, &dialog, [&dialog, &answer, code] {
+            answer = code;
+            dialog.done(QDialog::Accepted);
+        });
+        row->addWidget(button);
+        buttons.push_back(button);
+    }
+    layout->addLayout(row);
+    buttons.front()->setDefault(true);
+    buttons.front()->setAutoDefault(true);
+
+    // Escape and the window's close button answer like "Cancel", else like the last button.
+    QObject::connect(&dialog, &QDialog::rejected, &dialog, [&] {
+        answer =
+            cancelAnswer >= 0 ? cancelAnswer : kFirstButton + static_cast<int>(titles.size()) - 1;
+    });
+
+    dialog.show();
+    dialog.raise();
+    dialog.activateWindow();
+    if (field) {
+        field->setFocus(Qt::OtherFocusReason);
+        field->selectAll();
+    } else {
+        buttons.front()->setFocus(Qt::OtherFocusReason);
+    }
+    dialog.exec();
+    return AlertResponse{answer, field ? field->text().toStdString() : std::string()};
+}
+
+void QtDialogs::returnFocus() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && widget->isWindow()) widget->hide();
+    }
+    if (previousWindow_) X11ActiveWindow::activate(*previousWindow_);
+    previousWindow_.reset();
+}
+
+}  // namespace orlo::linux_backend
