@@ -21,4 +21,29 @@ void Orlo::attachCommands(CommandServices services) {
                                                services.speech, logger_);
 }
 
+void Orlo::attachScan(ScanServices services) {
+    targetCapture_ = std::make_unique<TargetCapture>(TargetCaptureServices{
+        navigation_, settings_, logger_, services.speech, *commands_, services.dialogs,
+        services.windows, services.screen, services.sounds, services.scripts});
+    windowScan_ = std::make_unique<WindowScan>(
+        WindowScanServices{*targetCapture_, navigation_, settings_, logger_, services.speech,
+                           *commands_, services.texts, services.rectangles});
+    navigationCommands_ = std::make_unique<NavigationCommands>(
+        NavigationServices{navigation_, settings_, logger_, services.speech, services.tones,
+                           services.pointer, services.describer});
+
+    WindowScan& scan = *windowScan_;
+    NavigationCommands& move = *navigationCommands_;
+    actions_.scan = [&scan] { scan.scan(); };
+    actions_.nextItem = [&move] { move.nextItem(); };
+    actions_.previousItem = [&move] { move.previousItem(); };
+    actions_.nextLine = [&move] { move.nextLine(); };
+    actions_.previousLine = [&move] { move.previousLine(); };
+    actions_.nextCharacter = [&move] { move.nextCharacter(); };
+    actions_.previousCharacter = [&move] { move.previousCharacter(); };
+    actions_.reportLocation = [&move] { move.reportLocation(); };
+    actions_.identifyObject = [&move] { move.identifyObject(); };
+    commands_->connect(actions_);
+}
+
 }  // namespace orlo

@@ -4,15 +4,27 @@
 #include <memory>
 #include <optional>
 
+#include "core/ai/image_describer.hpp"
+#include "core/feedback/tone_player.hpp"
+#include "core/scan/navigation_commands.hpp"
 #include "core/scan/navigation_state.hpp"
+#include "core/scan/target_capture.hpp"
+#include "core/scan/window_scan.hpp"
 #include "core/settings/settings.hpp"
 #include "core/shortcuts/command_table.hpp"
 #include "core/shortcuts/shortcut_store.hpp"
 #include "core/support/file_logger.hpp"
+#include "platform/dialogs.hpp"
 #include "platform/hot_keys.hpp"
 #include "platform/main_thread.hpp"
+#include "platform/pointer.hpp"
 #include "platform/preferences.hpp"
+#include "platform/screen_capture.hpp"
+#include "platform/script_runner.hpp"
 #include "platform/secret_store.hpp"
+#include "platform/system_sounds.hpp"
+#include "platform/text_recognizer.hpp"
+#include "platform/window_system.hpp"
 
 namespace orlo {
 
@@ -32,6 +44,21 @@ struct CommandServices {
     HotKeys& hotKeys;
     SpeechOutput& speech;
     std::optional<std::filesystem::path> defaultShortcutsFile;
+};
+
+// What the scans and the navigation commands run on.
+struct ScanServices {
+    SpeechOutput& speech;
+    TonePlayer& tones;
+    Dialogs& dialogs;
+    ImageDescriber& describer;
+    WindowSystem& windows;
+    ScreenCapture& screen;
+    Pointer& pointer;
+    SystemSounds& sounds;
+    ScriptRunner& scripts;
+    TextRecognizer& texts;
+    RectangleDetector& rectangles;
 };
 
 // The application object: owns the process-wide state (logger, settings, navigation state)
@@ -56,6 +83,14 @@ class Orlo {
     ShortcutStore& shortcuts() { return *shortcuts_; }
     CommandTable& commands() { return *commands_; }
 
+    // Builds the target capture, the window scan and the navigation commands and connects
+    // them to the command table; call once, after attachCommands.
+    void attachScan(ScanServices services);
+    // All three exist once attachScan ran. The capture is shared with the AI requests.
+    TargetCapture& targetCapture() { return *targetCapture_; }
+    WindowScan& windowScan() { return *windowScan_; }
+    NavigationCommands& navigationCommands() { return *navigationCommands_; }
+
   private:
     PlatformServices services_;
     FileLogger logger_;  // first: every other member may log
@@ -63,6 +98,10 @@ class Orlo {
     NavigationState navigation_;
     std::unique_ptr<ShortcutStore> shortcuts_;
     std::unique_ptr<CommandTable> commands_;  // after the list it registers
+    CommandActions actions_;                  // what the table calls, filled by each attach
+    std::unique_ptr<TargetCapture> targetCapture_;
+    std::unique_ptr<WindowScan> windowScan_;
+    std::unique_ptr<NavigationCommands> navigationCommands_;
 };
 
 }  // namespace orlo
