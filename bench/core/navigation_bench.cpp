@@ -1,0 +1,105 @@
+// A navigation key's own work: the cursor move, the pointer position and the log lines, up
+// to the moment the text is handed to speech (tone off, as with speech through the
+// synthesizer the hand-over returns at once). Prints ns per key.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "core/scan/navigation_commands.hpp"
+#include "core/support/file_logger.hpp"
+#include "platform/preferences.hpp"
+#include "platform/secret_store.hpp"
+
+namespace {
+
+using namespace orlo;
+
+// Stand-ins that take what the commands hand over and keep nothing, so that only the
+// commands' own work is measured.
+struct Sink final : SpeechOutput, TonePlayer, Pointer, ImageDescriber {
+    std::size_t bytes = 0;
+    void speak(std::string_view text) override { bytes += text.size(); }
+    void speakWithSynthesizer(std::string_view text) override { bytes += text.size(); }
+    void playTone(float, float) override {}
+    void warp(Point point) override { bytes += point.x > 0; }
+    void askAboutImage(std::shared_ptr<const Image>) override {}
+};
+
+struct NoPreferences final : Preferences {
+    bool hasKey(std::string_view) const override { return false; }
+    std::optional<bool> boolValue(std::string_view) const override { return {}; }
+    std::optional<std::int64_t> integerValue(std::string_view) const override { return {}; }
+    std::optional<std::string> stringValue(std::string_view) const override { return {}; }
+    std::optional<std::vector<std::uint8_t>> dataValue(std::string_view) const override {
+        return {};
+    }
+    void setBool(std::string_view, bool) override {}
+    void setInteger(std::string_view, std::int64_t) override {}
+    void setString(std::string_view, std::string_view) override {}
+    void setData(std::string_view, const std::vector<std::uint8_t>&) override {}
+    void commit() override {}
+};
+
+struct NoSecrets final : SecretStore {
+    int store(std::string_view, const std::vector<std::uint8_t>&) override { return -1; }
+    std::optional<std::vector<std::uint8_t>> retrieve(std::string_view) override { return {}; }
+};
+
+// A 1280x800 window's worth of result: 40 lines of 8 words.
+struct World {
+    Sink sink;
+    // The real log, dated and queued, written to nowhere.
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> nowhere{std::fopen("/dev/null", "w"),
+                                                            &std::fclose};
+    FileLogger logger{std::nullopt, [] { return false; }, nowhere.get()};
+    NoPreferences preferences;
+    NoSecrets secrets;
+    Settings settings{preferences, secrets, logger};
+    NavigationState navigation;
+    NavigationCommands commands{{navigation, settings, logger, sink, sink, sink, sink}};
+
+    World() {
+        settings.positionalAudio = false;
+        settings.moveMouse = true;
+        navigation.windowOrigin = {100, 80};
+        navigation.windowSize = {1280, 800};
+        navigation.capturedImage = std::make_shared<const Image>(Image::blank(1280, 800));
+        for (int line = 0; line < 40; ++line) {
+            Line words;
+            for (int word = 0; word < 8; ++word) {
+                Observation item;
+                item.boundingBox = {0.02 + word * 0.12, 0.97 - line * 0.024, 0.1, 0.018};
+                item.value = "word" + std::to_string(word);
+                words.push_back(std::move(item));
+            }
+            navigation.lines.push_back(std::move(words));
+        }
+        navigation.lineIndex = 0;
+        navigation.itemIndex = 0;
+    }
+};
+
+void BM_NextItem(benchmark::State& state) {
+    World world;
+    for (auto _ : state) {
+        world.commands.nextItem();
+        if (world.navigation.itemIndex == 7) world.navigation.itemIndex = -1;
+    }
+    benchmark::DoNotOptimize(world.sink.bytes);
+}
+BENCHMARK(BM_NextItem);
+
+void BM_NextLine(benchmark::State& state) {
+    World world;
+    for (auto _ : state) {
+        world.commands.nextLine();
+        if (world.navigation.lineIndex == 39) world.navigation.lineIndex = -1;
+    }
+    benchmark::DoNotOptimize(world.sink.bytes);
+}
+BENCHMARK(BM_NextLine);
+
+}  // namespace
