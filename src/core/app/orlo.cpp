@@ -21,6 +21,12 @@ void Orlo::attachCommands(CommandServices services) {
                                                services.speech, logger_);
 }
 
+void Orlo::announceReady(Dialogs& dialogs, SpeechOutput& speech, SystemSounds& sounds) {
+    dialogs.returnFocus();
+    speech.speak(kOrloReady);
+    sounds.play(SystemSound::blow);
+}
+
 void Orlo::attachScan(ScanServices services) {
     targetCapture_ = std::make_unique<TargetCapture>(TargetCaptureServices{
         navigation_, settings_, logger_, services.speech, *commands_, services.dialogs,

@@ -29,6 +29,7 @@
 namespace orlo {
 
 inline constexpr const char* kVersion = "0.1.0";
+inline constexpr const char* kOrloReady = "Orlo Ready!";
 
 // The platform services one Orlo runs on; chosen in main (real backends) or by a test (fakes).
 struct PlatformServices {
@@ -82,6 +83,10 @@ class Orlo {
     // Both exist once attachCommands ran.
     ShortcutStore& shortcuts() { return *shortcuts_; }
     CommandTable& commands() { return *commands_; }
+
+    // The last steps of start-up: the focus goes back to the window the user was in, "Orlo
+    // Ready!" is spoken and the ready sound plays.
+    void announceReady(Dialogs& dialogs, SpeechOutput& speech, SystemSounds& sounds);
 
     // Builds the target capture, the window scan and the navigation commands and connects
     // them to the command table; call once, after attachCommands.
