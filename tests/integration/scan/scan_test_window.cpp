@@ -3,14 +3,22 @@
 // that the window manager's title bar adds no text of its own. Prints the place of each
 // part within the window ("<name> x y width height"), then "ready" once the window is shown.
 //
-// Usage: orlo_scan_test_window TITLE [--blank]
+// With --application it shows a typical 1280x800 application window instead (menu bar,
+// toolbar, a list, paragraphs, a form and icon buttons at desktop font sizes), for timing.
+//
+// Usage: orlo_scan_test_window TITLE [--blank | --application]
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <cstdio>
@@ -35,6 +43,55 @@ QPixmap starIcon() {
     return pixmap;
 }
 
+// A mail program's main window, filled with ordinary widgets.
+void fillApplication(QWidget& window) {
+    auto* column = new QVBoxLayout(&window);
+    auto* menu = new QHBoxLayout;
+    for (const char* title : {"File", "Edit", "View", "Message", "Tools", "Help"})
+        menu->addWidget(new QLabel(title));
+    menu->addStretch();
+    column->addLayout(menu);
+    auto* tools = new QHBoxLayout;
+    for (const char* title : {"Get Messages", "Write", "Reply", "Forward", "Delete"})
+        tools->addWidget(new QPushButton(title));
+    for (int i = 0; i < 3; ++i) {
+        auto* icon = new QPushButton;
+        icon->setIcon(starIcon());
+        icon->setIconSize(QSize(24, 24));
+        tools->addWidget(icon);
+    }
+    tools->addStretch();
+    column->addLayout(tools);
+    auto* body = new QHBoxLayout;
+    auto* folders = new QListWidget;
+    for (const char* folder : {"Inbox", "Drafts", "Sent", "Archive", "Junk", "Trash"})
+        folders->addItem(folder);
+    folders->setMaximumWidth(220);
+    body->addWidget(folders);
+    auto* reading = new QVBoxLayout;
+    auto* form = new QHBoxLayout;
+    form->addWidget(new QLabel("Search:"));
+    form->addWidget(new QLineEdit("quarterly report"));
+    form->addWidget(new QCheckBox("Only unread"));
+    reading->addLayout(form);
+    const char* paragraph =
+        "Dear team, the quarterly report is attached to this message. Please read the\n"
+        "summary on the first page before our meeting on Thursday at ten o'clock. The\n"
+        "figures for the second half of the year look better than we expected, and the\n"
+        "new office opens in March. Send me your questions by Wednesday evening.\n\n"
+        "Best regards,\nMaria";
+    auto* text = new QLabel(paragraph);
+    text->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    reading->addWidget(text, 1);
+    auto* answer = new QHBoxLayout;
+    answer->addStretch();
+    answer->addWidget(new QPushButton("Cancel"));
+    answer->addWidget(new QPushButton("Send"));
+    reading->addLayout(answer);
+    body->addLayout(reading, 1);
+    column->addLayout(body, 1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -42,11 +99,12 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName("OrloScanWindow");
     const QString title = argc > 1 ? QString::fromUtf8(argv[1]) : QString("Orlo Scan Test");
     const bool blank = argc > 2 && std::strcmp(argv[2], "--blank") == 0;
+    const bool typical = argc > 2 && std::strcmp(argv[2], "--application") == 0;
 
     QWidget window;
     window.setWindowTitle(title);
     window.setWindowFlag(Qt::FramelessWindowHint);
-    window.setFixedSize(800, 360);
+    window.setFixedSize(typical ? QSize(1280, 800) : QSize(800, 360));
     window.setAutoFillBackground(true);
     QPalette palette = window.palette();
     palette.setColor(QPalette::Window, Qt::white);
@@ -58,7 +116,7 @@ int main(int argc, char** argv) {
     QLabel first("Orlo reads this window", &window);
     QLabel second("Second line here", &window);
     QPushButton button(&window);
-    if (blank) {
+    if (blank || typical) {
         first.hide();
         second.hide();
         button.hide();
@@ -77,9 +135,10 @@ int main(int argc, char** argv) {
         report("second", second);
         report("button", button);
     }
-    window.move(120, 100);
+    if (typical) fillApplication(window);
+    window.move(typical ? 0 : 120, typical ? 0 : 100);
     window.show();
-    if (!blank) button.setFocus();
+    if (!blank && !typical) button.setFocus();
     // Once the window manager had time to map and place it.
     QTimer::singleShot(200, [] {
         std::printf("ready\n");
