@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTimer>
 
@@ -92,6 +93,30 @@ TEST(QtDialogs, ButtonsAnswerInOrderAndEscapeAnswersCancel) {
     whenAlertIsActive([](QWidget&) { xdotool("key Escape"); });
     const auto cancelled = dialogs.runAlert(prompt());
     EXPECT_EQ(cancelled.button, 1001);
+}
+
+TEST(QtDialogs, ScreenReadersSeeADialogWithItsTextsFieldAndButtons) {
+    ORLO_REQUIRE_X11();
+    QtDialogs dialogs;
+    QStringList tree;
+    whenAlertIsActive([&](QWidget&) {
+        // Asked while the alert runs; the answers come from this event loop, so wait in it.
+        QProcess reader;
+        reader.start("/usr/bin/python3",
+                     {ORLO_ACCESSIBLE_TREE, QCoreApplication::applicationName()});
+        pumpUntil([&] { return reader.state() == QProcess::NotRunning; }, std::chrono::seconds(20));
+        tree = QString::fromUtf8(reader.readAllStandardOutput()).split('\n');
+        if (tree.size() < 2) tree << QString::fromUtf8(reader.readAllStandardError());
+        xdotool("key Escape");
+    });
+    auto alert = prompt();
+    alert.informativeText = "What should the description cover?";
+    dialogs.runAlert(alert);
+    for (const char* line :
+         {"dialog | Prompt", "label | Prompt", "label | What should the description cover?",
+          "text | Prompt", "push button | Ok", "push button | Cancel"}) {
+        EXPECT_TRUE(tree.contains(line)) << line << "\n" << tree.join('\n').toStdString();
+    }
 }
 
 TEST(QtDialogs, ReturningFocusActivatesTheWindowTheUserCameFrom) {
