@@ -1,0 +1,111 @@
+#include "linux/cli/scan_command.hpp"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "core/scan/reading_order.hpp"
+#include "core/scan/recognition.hpp"
+#include "core/settings/settings.hpp"
+#include "core/support/file_logger.hpp"
+#include "linux/preferences/json_file_preferences.hpp"
+#include "linux/recognition/image_file.hpp"
+#include "linux/recognition/opencv_rectangle_detector.hpp"
+#include "linux/recognition/tesseract_recognizer.hpp"
+#include "linux/xdg/xdg_directories.hpp"
+
+namespace orlo::linux_backend {
+namespace {
+
+constexpr const char* kUsage = "usage: orlo scan IMAGE [--json]\n";
+
+// A scan needs no API key, and must not wake the keyring for one.
+class NoSecrets final : public SecretStore {
+  public:
+    int store(std::string_view, const std::vector<std::uint8_t>&) override { return -1; }
+    std::optional<std::vector<std::uint8_t>> retrieve(std::string_view) override {
+        return std::nullopt;
+    }
+};
+
+// Drops every message.
+class QuietLogger final : public Logger {
+  public:
+    void log(std::string_view) override {}
+};
+
+nlohmann::json linesAsJson(const std::vector<Line>& lines) {
+    auto result = nlohmann::json::array();
+    for (const Line& line : lines) {
+        auto items = nlohmann::json::array();
+        for (const Observation& item : line) {
+            const Rect& box = item.boundingBox;
+            items.push_back(
+                {{"value", item.value},
+                 {"boundingBox",
+                  {{"x", box.x}, {"y", box.y}, {"width", box.width}, {"height", box.height}}}});
+        }
+        result.push_back(std::move(items));
+    }
+    return {{"lines", std::move(result)}};
+}
+
+}  // namespace
+
+int runScanCommand(int argumentCount, char** arguments) {
+    const char* file = nullptr;
+    bool json = false;
+    for (int i = 0; i < argumentCount; ++i) {
+        if (std::strcmp(arguments[i], "--json") == 0) {
+            json = true;
+        } else if (!file && arguments[i][0] != '-') {
+            file = arguments[i];
+        } else {
+            std::fputs(kUsage, stderr);
+            return 2;
+        }
+    }
+    if (!file) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+
+    // Recognition's diagnostics go to standard error so that standard output holds only the
+    // result; what settings say about the keyring does not matter here.
+    FileLogger logger(
+        std::nullopt, [] { return false; }, stderr);
+    QuietLogger quiet;
+    const auto image = loadImageFile(file);
+    if (!image) {
+        std::fprintf(stderr, "orlo scan: cannot read an image from %s\n", file);
+        return 1;
+    }
+    JsonFilePreferences preferences(XdgDirectories::preferencesFile());
+    NoSecrets secrets;
+    Settings settings(preferences, secrets, quiet);
+    settings.load();
+
+    TesseractRecognizer texts;
+    OpenCvRectangleDetector rectangles;
+    if (!texts.prepareThisThread()) {
+        std::fputs("orlo scan: cannot load the Tesseract English model\n", stderr);
+        return 1;
+    }
+    std::vector<Line> lines;
+    auto items = recognize(*image, texts, rectangles, settings.detectObject, logger);
+    if (!items.empty()) orderIntoLines(std::move(items), lines);
+
+    if (json) {
+        std::puts(linesAsJson(lines).dump(2).c_str());
+    } else {
+        NavigationState state;
+        state.lines = std::move(lines);
+        std::fputs(resultText(state).c_str(), stdout);
+    }
+    return 0;
+}
+
+}  // namespace orlo::linux_backend
