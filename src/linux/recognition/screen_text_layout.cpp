@@ -20,6 +20,8 @@ constexpr int kBorderLengthY = 30;
 // one is punctuation inside the larger one's extent; a field's border beside its text
 // differs by more.
 constexpr double kMaxHeightRatio = 1.6;
+// A thin vertical stroke this much taller than the glyphs beside it does not join them.
+constexpr double kMaxBarRatio = 1.25;
 // Runs narrower than this share of their height are lone strokes: borders, the text cursor.
 constexpr double kMinRunAspect = 0.25;
 // Neighbouring clusters join into one run while the gap stays below this share of the line
@@ -55,6 +57,10 @@ bool canJoin(const cv::Rect& run, const cv::Rect& next) {
                              smaller.height < 0.6 * larger.height &&
                              smaller.width <= 1.5 * smaller.height + 2;
     if (!punctuation && larger.height > kMaxHeightRatio * smaller.height) return false;
+    // A lone stroke taller than the text beside it is a field's edge or a separator.
+    const auto bar = [](const cv::Rect& r) { return r.width <= 5 && r.height > 3 * r.width; };
+    if ((bar(larger) && !bar(smaller)) && larger.height > kMaxBarRatio * smaller.height)
+        return false;
     const int overlap = std::min(bottom(run), bottom(next)) - std::max(run.y, next.y);
     if (overlap <= 0) return false;
     const int gap = next.x - right(run);

@@ -15,8 +15,10 @@
 namespace orlo::linux_backend {
 namespace {
 
-// Tesseract's line recogniser works best when a line is about this many pixels tall.
-constexpr int kTargetLineHeight = 36;
+// Runs are scaled up to about this height: measured on the sample set, twice the size of
+// ordinary 9-10 pt screen text reads as well as three times and faster; tiny text gets three
+// times, headings stay as they are.
+constexpr int kTargetLineHeight = 28;
 constexpr int kMaxScale = 4;
 // Words Tesseract itself doubts this much are mostly icons and border remnants.
 constexpr float kMinWordConfidence = 40.0f;
@@ -58,6 +60,12 @@ struct Word {
 
 bool onlyStrokes(const std::string& text) {
     return text.find_first_not_of(kStrokeCharacters) == std::string::npos;
+}
+
+// Vertical bars on a screen are borders, separators and text cursors, whatever Tesseract's
+// certainty.
+bool onlyBars(const std::string& text) {
+    return text.find_first_not_of('|') == std::string::npos;
 }
 
 // A text cursor or a field's edge right beside a word reads as a bar glued to it.
@@ -163,6 +171,7 @@ class TesseractRecognizer::Engine {
                      symbols.Next(tesseract::RIL_SYMBOL));
             trimCursorBars(word);
             if (word.text.empty() || word.confidence < kMinWordConfidence) continue;
+            if (onlyBars(word.text)) continue;
             if (onlyStrokes(word.text) && word.confidence < kMinStrokeWordConfidence) continue;
             line.push_back(std::move(word));
         } while (it->Next(tesseract::RIL_WORD));
