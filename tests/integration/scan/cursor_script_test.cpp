@@ -18,7 +18,7 @@ TEST(CursorScript, PrintsTheFocusedObjectsEdgesInScreenPixels) {
     linux_backend::X11Connection x;
     ASSERT_TRUE(x.connected()) << x.problem();
     TestWindowProcess window(x, "Orlo Cursor Test");
-    ASSERT_TRUE(window.active());
+    ASSERT_TRUE(window.active()) << window.problem();
 
     linux_backend::SpawnScriptRunner scripts(std::filesystem::path(ORLO_SOURCE_DIR) / "resources");
     const Rect button = window.part("button");

@@ -70,6 +70,8 @@ class TestWindowProcess {
 
     // Shown, found on the X server and active.
     bool active() const { return active_; }
+    // Why the window is not active, for the test's message.
+    const std::string& problem() const { return problem_; }
     WindowId window() const { return window_; }
     // The window's place on the screen.
     Rect frame() const { return frame_; }
@@ -115,13 +117,18 @@ class TestWindowProcess {
             xcb_ewmh_get_windows_reply_wipe(&clients);
             return window_ != 0;
         });
-        if (!found) return;
+        if (!found) {
+            problem_ = "not in the client list";
+            return;
+        }
         active_ = eventually([&] {
             std::system(("timeout 5 xdotool windowactivate --sync " + std::to_string(window_) +
                          " >/dev/null 2>&1")
                             .c_str());
             const auto front = windows.frontmostApplication();
             const auto frame = windows.frame(window_);
+            problem_ = "front window " + (front ? std::to_string(front->activeWindow) : "none") +
+                       ", ours " + std::to_string(window_);
             if (!front || front->activeWindow != window_ || !frame) return false;
             frame_ = *frame;
             return true;
@@ -129,6 +136,7 @@ class TestWindowProcess {
     }
 
     std::string title_;
+    std::string problem_ = "not shown";
     pid_t pid_ = 0;
     bool ready_ = false;
     bool active_ = false;
