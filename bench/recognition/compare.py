@@ -2,12 +2,14 @@
 """Scores `orlo scan` against the plain `tesseract IMAGE -` command on the sample set.
 
 For every bench/samples/NAME.png with its ground truth NAME.json, both commands run as
-one-shot processes in the same environment (OMP_THREAD_LIMIT=1, as Orlo sets it for itself),
-alternating, --repeat times; the median wall time and CPU time of each are kept. Prints per
-image and overall: word recall, precision and F1 (bags of words), character error rate,
-ground-truth lines that come out whole as one line in the right order, the times and their
-ratio, and, for Orlo with "Detect Objects" on, the "OBJECT" items and how many icon-only
-buttons they cover. Standard library only.
+one-shot processes, alternating, --repeat times, in the caller's environment without
+OMP_THREAD_LIMIT: the plain command as a user types it (Orlo sets the variable for itself by
+re-executing). Plain tesseract also runs with OMP_THREAD_LIMIT=1 for reference. The median
+wall time and CPU time of each are kept. Prints per image and overall: word recall,
+precision and F1 (bags of words), character error rate, ground-truth lines that come out
+whole as one line in the right order, the times and their ratio, and, for Orlo with
+"Detect Objects" on, the "OBJECT" items and how many icon-only buttons they cover.
+Standard library only.
 
 Usage: bench/recognition/compare.py [--orlo build/default/src/orlo] [--samples bench/samples]
                                     [--repeat 3] [--tesseract tesseract]
@@ -117,11 +119,13 @@ def main():
     config = tempfile.mkdtemp(prefix="orlo-compare-")
     (pathlib.Path(config) / "orlo").mkdir()
     (pathlib.Path(config) / "orlo" / "preferences.json").write_text('{"detectObject": true}')
-    env = dict(os.environ, OMP_THREAD_LIMIT="1", XDG_CONFIG_HOME=config)
+    env = dict(os.environ, XDG_CONFIG_HOME=config)
+    env.pop("OMP_THREAD_LIMIT", None)
+    single_thread = dict(env, OMP_THREAD_LIMIT="1")
 
     rows = []
     totals = collections.defaultdict(float)
-    orlo_walls, tess_walls = [], []
+    orlo_walls, tess_walls, single_walls = [], [], []
     header = (f"{'image':<22} {'size':>9} | {'orlo R':>6} {'P':>5} {'F1':>5} {'CER':>5} "
               f"{'lines':>5} {'s':>5} {'cpu':>5} | {'tess R':>6} {'P':>5} {'F1':>5} {'CER':>5} "
               f"{'lines':>5} {'s':>5} {'cpu':>5} | {'ratio':>5} | {'obj':>3} {'icons':>5}")
@@ -131,10 +135,13 @@ def main():
         truth = json.loads(sample.with_suffix(".json").read_text())
         truth_lines = truth["lines"]
         width, height = png_size(sample)
-        orlo_runs, tess_runs = [], []
+        orlo_runs, tess_runs, single_runs = [], [], []
         for _ in range(args.repeat):
             orlo_runs.append(run_timed([args.orlo, "scan", str(sample), "--json"], env))
             tess_runs.append(run_timed([args.tesseract, str(sample), "-"], env))
+            single_runs.append(run_timed([args.tesseract, str(sample), "-"], single_thread))
+        single_walls.append(statistics.median(r[1] for r in single_runs))
+        totals["singlecpu"] += statistics.median(r[2] for r in single_runs)
         result = json.loads(orlo_runs[0][0])
         orlo_lines, objects = [], []
         for line in result["lines"]:
@@ -193,10 +200,18 @@ def main():
               f"whole lines {int(totals[key + 'whole'])}/{int(totals['lines'])}  "
               f"median time {statistics.median(walls):.2f} s  "
               f"CPU total {totals[key + 'cpu']:.1f} s")
+    print(f"{'tesseract, 1 thread':<18} median time {statistics.median(single_walls):.2f} s  "
+          f"CPU total {totals['singlecpu']:.1f} s  (OMP_THREAD_LIMIT=1, same output)")
     print(f"median time ratio orlo/tesseract: "
           f"{statistics.median(orlo_walls) / statistics.median(tess_walls):.2f}  "
           f"(median of per-image ratios "
-          f"{statistics.median(o / t for o, t in zip(orlo_walls, tess_walls)):.2f})")
+          f"{statistics.median(o / t for o, t in zip(orlo_walls, tess_walls)):.2f}); "
+          f"against tesseract with 1 thread: "
+          f"{statistics.median(orlo_walls) / statistics.median(single_walls):.2f}")
+    for name, walls in (("orlo scan", orlo_walls), ("tesseract", tess_walls)):
+        big = [w for w, s in zip(walls, samples) if png_size(s) == (1280, 800)]
+        if big:
+            print(f"{name} on 1280x800 windows: " + ", ".join(f"{w:.2f} s" for w in big))
     print(f"OBJECT items: {int(totals['objects'])} on {len(samples)} images; icon-only buttons "
           f"covered: {int(totals['covered'])}/{int(totals['icons'])}")
 

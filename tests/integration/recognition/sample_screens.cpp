@@ -362,7 +362,9 @@ std::vector<Spec> specs() {
                        auto* paper = s.group("Paper");
                        auto* paperLayout = new QFormLayout(paper);
                        paperLayout->addRow(s.label("Size:"), s.combo("A4 (210 x 297 mm)"));
-                       paperLayout->addRow(s.label("Copies:"), new QSpinBox);
+                       auto* copies = new QSpinBox;
+                       copies->setValue(2);
+                       paperLayout->addRow(s.label("Copies:"), s.text(copies, "2"));
                        pageLayout->addWidget(paper);
                        layout->addWidget(s.tabs({"General", "Layout", "Advanced"}, page));
                        layout->addLayout(row({s.button("Print"), s.button("Cancel")}));
@@ -483,6 +485,114 @@ std::vector<Spec> specs() {
                        layout->addStretch();
                        layout->addLayout(row({s.button("Back"), s.button("Install Now")}));
                    }});
+    all.push_back({"file-manager-1024", false, 9, {1024, 700}, [](Scene& s, QWidget* root) {
+                       auto* layout = new QHBoxLayout(root);
+                       layout->addWidget(
+                           s.list({"Home", "Desktop", "Documents", "Downloads", "Music", "Pictures",
+                                   "Videos", "Trash", "backup-disk", "Network"},
+                                  2),
+                           1);
+                       auto* main = new QVBoxLayout;
+                       auto* path = new QHBoxLayout;
+                       path->addWidget(s.iconButton(0, 16));
+                       path->addWidget(s.iconButton(1, 16));
+                       path->addWidget(s.label("/home/alex/Documents/Projects"));
+                       path->addStretch();
+                       path->addWidget(s.field("Filter"));
+                       main->addLayout(path);
+                       main->addWidget(
+                           s.table({"Name", "Size", "Modified", "Type"},
+                                   {{"Budget 2024.ods", "48 KB", "12 Mar 2024", "Spreadsheet"},
+                                    {"cover-letter.odt", "22 KB", "02 Feb 2024", "Document"},
+                                    {"diagram.svg", "310 KB", "28 Jan 2024", "Image"},
+                                    {"Expenses Q1.csv", "6 KB", "05 Apr 2024", "Text"},
+                                    {"garden-plan.pdf", "1.4 MB", "19 Apr 2024", "PDF document"},
+                                    {"Interview notes.txt", "3 KB", "22 Apr 2024", "Text"},
+                                    {"logo-final.png", "96 KB", "30 Apr 2024", "Image"},
+                                    {"minutes-2024-05-02.odt", "18 KB", "02 May 2024", "Document"},
+                                    {"Moving checklist.odt", "12 KB", "06 May 2024", "Document"},
+                                    {"presentation.odp", "2.7 MB", "09 May 2024", "Presentation"},
+                                    {"recipes", "4 items", "11 May 2024", "Folder"},
+                                    {"Travel booking.pdf", "220 KB", "14 May 2024", "PDF document"},
+                                    {"website-backup.tar.gz", "88 MB", "16 May 2024", "Archive"}}),
+                           1);
+                       main->addWidget(s.label("13 items selected: 0, free space: 41.7 GB"));
+                       layout->addLayout(main, 4);
+                   }});
+    all.push_back(
+        {"article-1280", false, 10, {1280, 800}, [](Scene& s, QWidget* root) {
+             auto* layout = new QVBoxLayout(root);
+             auto* tools = new QHBoxLayout;
+             for (int i = 0; i < 3; ++i) tools->addWidget(s.iconButton(i + 3, 18));
+             tools->addWidget(s.field("https://news.example.org/science/bees"));
+             layout->addLayout(tools);
+             auto* heading = s.label("How honey bees find their way home");
+             QFont big = heading->font();
+             big.setPointSize(22);
+             big.setBold(true);
+             heading->setFont(big);
+             layout->addWidget(heading);
+             layout->addWidget(s.label("By Maria Lopez, 14 May 2024, 6 min read"));
+             for (const char* line :
+                  {"A honey bee can fly several kilometres from its hive and still return along a",
+                   "direct path. For a long time researchers wondered how such a small brain",
+                   "keeps track of distance and direction at the same time.",
+                   "New experiments show that bees combine the position of the sun with the",
+                   "pattern of polarised light in the sky, even when clouds cover most of it.",
+                   "They also count landmarks such as trees, hedges and rivers on the way.",
+                   "When the scientists moved the hives overnight, the returning foragers first",
+                   "flew to the old place and then searched in widening loops until they found",
+                   "the new entrance, usually within twenty minutes."})
+                 layout->addWidget(s.label(QString::fromLatin1(line)));
+             layout->addStretch();
+             layout->addLayout(row({s.button("Share"), s.button("Save for later")}));
+         }});
+    all.push_back({"terminal-dark-mono", true, 10, {900, 520}, [](Scene& s, QWidget* root) {
+                       auto* layout = new QVBoxLayout(root);
+                       QStringList lines{"alex@desk:~/orchard$ git status",
+                                         "On branch main",
+                                         "Your branch is up to date with origin/main.",
+                                         "Changes not staged for commit:",
+                                         "modified: src/trees.cpp",
+                                         "modified: README.md",
+                                         "alex@desk:~/orchard$ make test",
+                                         "Running 42 tests from 7 suites",
+                                         "All tests passed (0.84 seconds)",
+                                         "alex@desk:~/orchard$ df -h /home",
+                                         "Filesystem Size Used Avail Use% Mounted on",
+                                         "/dev/sda2 234G 118G 104G 54% /home"};
+                       auto* view = s.list(lines);
+                       QFont mono("DejaVu Sans Mono");
+                       mono.setPointSize(10);
+                       view->setFont(mono);
+                       layout->addWidget(view);
+                   }});
+    all.push_back(
+        {"control-center-1024", false, 9, {1024, 640}, [](Scene& s, QWidget* root) {
+             auto* layout = new QGridLayout(root);
+             const QStringList left{"Display brightness",  "Night light",
+                                    "Screen blank",        "Automatic suspend",
+                                    "Power button action", "Show battery percentage"};
+             const QStringList leftValues{"Adaptive",  "Sunset to sunrise",
+                                          "5 minutes", "When on battery power",
+                                          "Suspend",   "On"};
+             const QStringList right{"Sound output", "Volume",          "Alert sound",
+                                     "Input device", "Keyboard layout", "Region"};
+             const QStringList rightValues{"Speakers (built-in)", "75%",          "Drip",
+                                           "USB microphone",      "English (US)", "United Kingdom"};
+             layout->addWidget(s.group("Power"), 0, 0, 1, 2);
+             layout->addWidget(s.group("Sound and input"), 0, 2, 1, 2);
+             for (int i = 0; i < left.size(); ++i) {
+                 layout->addWidget(s.label(left[i]), i + 1, 0);
+                 layout->addWidget(s.combo(leftValues[i]), i + 1, 1);
+                 layout->addWidget(s.label(right[i]), i + 1, 2);
+                 layout->addWidget(s.combo(rightValues[i]), i + 1, 3);
+             }
+             layout->addWidget(s.check("Dim screen when inactive", true), 7, 0, 1, 2);
+             layout->addWidget(s.check("Over-amplification"), 7, 2, 1, 2);
+             layout->setRowStretch(8, 1);
+             layout->addLayout(row({s.button("Restore Defaults"), s.button("Close")}), 9, 0, 1, 4);
+         }});
     return all;
 }
 
