@@ -8,4 +8,12 @@ cmake --build --preset default
 # Recognition is several times slower with OpenMP threads on two cores; the variable must be
 # in place before the process starts.
 export OMP_THREAD_LIMIT=1
-exec build/default/src/orlo "$@"
+# Without a desktop Orlo says so and ends with status 3; the run then shows recognition on the
+# bundled sample screenshot instead.
+status=0
+build/default/src/orlo "$@" || status=$?
+if [ "$status" -eq 3 ] && [ $# -eq 0 ] && [ -f resources/sample-screenshot.png ]; then
+  echo "Scanning the bundled sample screenshot instead:" >&2
+  exec build/default/src/orlo scan resources/sample-screenshot.png
+fi
+exit "$status"

@@ -1,36 +1,123 @@
 // Orlo's entry: picks the Linux backends and hands them to the platform-free application.
 
-#include <QCoreApplication>
+#include <QApplication>
+
+#include <xcb/xcb.h>
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <memory>
+#include <optional>
 
 #include "core/app/orlo.hpp"
 #include "linux/cli/scan_command.hpp"
+#include "linux/desktop/single_instance.hpp"
+#include "linux/desktop/tray_icon.hpp"
 #include "linux/keyring/secret_service_store.hpp"
 #include "linux/preferences/json_file_preferences.hpp"
 #include "linux/qt/qt_main_thread.hpp"
+#include "linux/qt_dialogs/qt_dialogs.hpp"
+#include "linux/recognition/image_file.hpp"
 #include "linux/recognition/thread_limit.hpp"
+#include "linux/resources/resource_folder.hpp"
+#include "linux/sound/canberra_system_sounds.hpp"
+#include "linux/x11_hotkeys/x11_hot_keys.hpp"
 #include "linux/xdg/xdg_directories.hpp"
 
-int main(int argc, char** argv) {
-    using namespace orlo;
-    using namespace orlo::linux_backend;
+namespace {
 
+using namespace orlo;
+using namespace orlo::linux_backend;
+
+constexpr const char* kNoDisplay =
+    "Orlo needs an X11 desktop: no X display could be opened (is DISPLAY set?).\n"
+    "To try recognition without a desktop: orlo scan IMAGE\n";
+constexpr const char* kTrayTitle = "Orlo";
+constexpr int kNoDisplayStatus = 3;  // scripts/run.sh falls back to a scan of the sample
+
+// Qt ends the process when it cannot open its display; asked first, the user gets a reason.
+bool x11DisplayOpens() {
+    int screen = 0;
+    xcb_connection_t* connection = xcb_connect(nullptr, &screen);
+    const bool opens = connection && xcb_connection_has_error(connection) == 0;
+    if (connection) xcb_disconnect(connection);
+    return opens;
+}
+
+// The file named on the command line, opened as a file manager's "Open With" would: a picture
+// goes to the AI description, anything else is refused without a word.
+void openFile(const char* path, Orlo& orlo, ImageDescriber* describer) {
+    auto image = loadImageFile(path);
+    if (!image) {
+        orlo.logger().log(std::string("Not an image: ") + path);
+        return;
+    }
+    if (!describer) {
+        orlo.logger().log("Describing images not available yet");
+        return;
+    }
+    describer->askAboutImage(std::make_shared<const Image>(std::move(*image)));
+}
+
+// Logs what would be spoken; stands in until the speech backends are attached in this file.
+class LoggedSpeech final : public SpeechOutput {
+  public:
+    explicit LoggedSpeech(Logger& logger) : logger_(logger) {}
+    void speak(std::string_view text) override { logger_.log("Speak: " + std::string(text)); }
+    void speakWithSynthesizer(std::string_view text) override {
+        logger_.log("Speak with synthesizer: " + std::string(text));
+    }
+
+  private:
+    Logger& logger_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
     ensureSingleOpenMpThread(argv);
     if (argc > 1 && std::strcmp(argv[1], "scan") == 0) return runScanCommand(argc - 2, argv + 2);
     if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
         std::printf("Orlo %s\n", kVersion);
         return 0;
     }
+    if (!x11DisplayOpens()) {
+        std::fputs(kNoDisplay, stderr);
+        return kNoDisplayStatus;
+    }
+    const char* fileToOpen = argc > 1 ? argv[1] : nullptr;
 
-    QCoreApplication application(argc, argv);
+    QApplication application(argc, argv);
+    application.setQuitOnLastWindowClosed(false);  // Orlo lives in the tray, not in a window
     QtMainThread mainThread(application);
     JsonFilePreferences preferences(XdgDirectories::preferencesFile());
     SecretServiceStore secrets;
+    const auto resources = findResourcesFolder();
 
     Orlo orlo({mainThread, preferences, secrets, XdgDirectories::documentsFolder()});
     for (const auto& problem : preferences.takeProblems()) orlo.logger().log(problem);
+
+    // Start-up, in order. The newest copy wins.
+    SingleInstance::endOlderCopies(orlo.logger());
     orlo.start();
-    return 0;
+
+    LoggedSpeech speech(orlo.logger());
+    QtDialogs dialogs;
+    CanberraSystemSounds sounds;
+    TrayIcon tray(orlo.logger());
+
+    auto hotKeys = X11HotKeys::forApplication(orlo.logger(), mainThread);
+    if (!hotKeys) {
+        std::fputs(kNoDisplay, stderr);
+        return kNoDisplayStatus;
+    }
+    orlo.attachCommands({*hotKeys, speech,
+                         resources ? std::optional(*resources / "Shortcuts.json") : std::nullopt});
+    orlo.commands().setUpCommands();
+    tray.setTitle(kTrayTitle);
+    orlo.announceReady(dialogs, speech, sounds);
+
+    if (fileToOpen) openFile(fileToOpen, orlo, nullptr);
+    return application.exec();
 }
