@@ -16,12 +16,19 @@
 #include "linux/desktop/tray_icon.hpp"
 #include "linux/keyring/secret_service_store.hpp"
 #include "linux/preferences/json_file_preferences.hpp"
+#include "linux/process/spawn_script_runner.hpp"
 #include "linux/qt/qt_main_thread.hpp"
 #include "linux/qt_dialogs/qt_dialogs.hpp"
 #include "linux/recognition/image_file.hpp"
+#include "linux/recognition/opencv_rectangle_detector.hpp"
+#include "linux/recognition/tesseract_recognizer.hpp"
 #include "linux/recognition/thread_limit.hpp"
 #include "linux/resources/resource_folder.hpp"
 #include "linux/sound/canberra_system_sounds.hpp"
+#include "linux/x11/x11_connection.hpp"
+#include "linux/x11/x11_pointer.hpp"
+#include "linux/x11/x11_screen_capture.hpp"
+#include "linux/x11/x11_window_system.hpp"
 #include "linux/x11_hotkeys/x11_hot_keys.hpp"
 #include "linux/xdg/xdg_directories.hpp"
 
@@ -47,17 +54,13 @@ bool x11DisplayOpens() {
 
 // The file named on the command line, opened as a file manager's "Open With" would: a picture
 // goes to the AI description, anything else is refused without a word.
-void openFile(const char* path, Orlo& orlo, ImageDescriber* describer) {
+void openFile(const char* path, Orlo& orlo, ImageDescriber& describer) {
     auto image = loadImageFile(path);
     if (!image) {
         orlo.logger().log(std::string("Not an image: ") + path);
         return;
     }
-    if (!describer) {
-        orlo.logger().log("Describing images not available yet");
-        return;
-    }
-    describer->askAboutImage(std::make_shared<const Image>(std::move(*image)));
+    describer.askAboutImage(std::make_shared<const Image>(std::move(*image)));
 }
 
 // Logs what would be spoken; stands in until the speech backends are attached in this file.
@@ -67,6 +70,28 @@ class LoggedSpeech final : public SpeechOutput {
     void speak(std::string_view text) override { logger_.log("Speak: " + std::string(text)); }
     void speakWithSynthesizer(std::string_view text) override {
         logger_.log("Speak with synthesizer: " + std::string(text));
+    }
+
+  private:
+    Logger& logger_;
+};
+
+// Logs the tone it was asked for; stands in until the tone player is attached in this file.
+class LoggedTones final : public TonePlayer {
+  public:
+    explicit LoggedTones(Logger& logger) : logger_(logger) {}
+    void playTone(float, float) override { logger_.log("Positional tones not available yet"); }
+
+  private:
+    Logger& logger_;
+};
+
+// Logs the request; stands in until the AI description is attached in this file.
+class UnavailableDescriber final : public ImageDescriber {
+  public:
+    explicit UnavailableDescriber(Logger& logger) : logger_(logger) {}
+    void askAboutImage(std::shared_ptr<const Image>) override {
+        logger_.log("Describing images not available yet");
     }
 
   private:
@@ -114,10 +139,27 @@ int main(int argc, char** argv) {
     }
     orlo.attachCommands({*hotKeys, speech,
                          resources ? std::optional(*resources / "Shortcuts.json") : std::nullopt});
+
+    // The scan and the navigation commands, on their own connection to the X server.
+    X11Connection x11;
+    X11WindowSystem windows(x11);
+    X11ScreenCapture screen(x11);
+    X11Pointer pointer(x11);
+    SpawnScriptRunner scripts(resources.value_or(std::filesystem::path()));
+    TesseractRecognizer texts;
+    OpenCvRectangleDetector rectangles;
+    LoggedTones tones(orlo.logger());
+    UnavailableDescriber describer(orlo.logger());
+    orlo.attachScan({speech, tones, dialogs, describer, windows, screen, pointer, sounds, scripts,
+                     texts, rectangles});
+
     orlo.commands().setUpCommands();
     tray.setTitle(kTrayTitle);
     orlo.announceReady(dialogs, speech, sounds);
 
-    if (fileToOpen) openFile(fileToOpen, orlo, nullptr);
+    // The recognition engine loads right after start-up, so neither "Orlo Ready!" nor the first
+    // scan waits for it (it belongs to the main thread, where scans run).
+    mainThread.post([&texts] { texts.prepareThisThread(); });
+    if (fileToOpen) openFile(fileToOpen, orlo, describer);
     return application.exec();
 }

@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# Orlo end to end on the session's X server: start it with fresh preferences over a window of
+# known text, press its shortcuts with xdotool, and read what it logged and what reached the
+# window. Usage: end_to_end.sh ORLO TEST_WINDOW DEFAULT_SHORTCUTS_JSON
+set -euo pipefail
+orlo=$1 test_window=$2 defaults=$3
+if [ -z "${DISPLAY:-}" ]; then echo "no X display"; exit 77; fi
+
+work=$(mktemp -d /tmp/orlo-e2e.XXXXXX)
+export XDG_CONFIG_HOME="$work/config" HOME="$work/home"
+mkdir -p "$XDG_CONFIG_HOME" "$HOME"
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAILED: $*"
+  for log in "$work"/*.log; do echo "---- $log"; cat "$log"; done
+  exit 1
+}
+# Waits until the text appears in the file after its first SKIP lines.
+wait_for() {
+  local file=$1 text=$2 skip=${3:-0}
+  for _ in $(seq 400); do
+    tail -n +"$((skip + 1))" "$file" 2>/dev/null | grep -qF -- "$text" && return 0
+    sleep 0.05
+  done
+  fail "no '$text' in $(basename "$file")"
+}
+lines() { wc -l <"$1"; }
+press() { xdotool key --clearmodifiers "$1"; }
+activate() { xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true; }
+gone() {
+  local state
+  state=$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null || echo X)
+  [ "$state" = Z ] || [ "$state" = X ]
+}
+
+# The window of known text, active.
+"$test_window" >"$work/window.log" 2>&1 &
+pids+=($!)
+wait_for "$work/window.log" "window "
+window=$(awk '/^window /{print $2; exit}' "$work/window.log")
+activate
+
+# First start: ready, and the stored shortcuts are the defaults in order.
+"$orlo" >"$work/orlo1.log" 2>&1 &
+first=$!
+pids+=("$first")
+wait_for "$work/orlo1.log" "Orlo Ready!"
+python3 - "$XDG_CONFIG_HOME/orlo/preferences.json" "$defaults" <<'PY' || fail "userShortcuts is not the defaults"
+import base64, json, sys
+stored = json.load(open(sys.argv[1]))["userShortcuts"]
+stored = json.loads(base64.b64decode(stored["base64"]))
+defaults = json.load(open(sys.argv[2]))
+assert stored == defaults, (stored, defaults)
+PY
+
+# A navigation key reaches the window until a scan found something ("L" is keycode 46).
+activate
+press ctrl+alt+shift+l
+wait_for "$work/window.log" "key 46 "
+# The window also sees the modifier keys, which Orlo never takes; count the L presses only.
+presses() { grep -c '^key 46 ' "$work/window.log" || true; }
+seen=$(lines "$work/window.log")
+l_presses=$(presses)
+
+mark=$(lines "$work/orlo1.log")
+press ctrl+alt+shift+w
+wait_for "$work/orlo1.log" "Finished scanning" "$mark"
+mark=$(lines "$work/orlo1.log")
+press ctrl+alt+shift+l
+wait_for "$work/orlo1.log" "Harbour" "$mark"
+mark=$(lines "$work/orlo1.log")
+press ctrl+alt+shift+k
+wait_for "$work/orlo1.log" "Garden" "$mark"
+[ "$(presses)" -eq "$l_presses" ] || fail "a navigation key reached the window while navigating"
+mark=$(lines "$work/orlo1.log")
+press ctrl+alt+shift+Escape
+wait_for "$work/orlo1.log" "Exit Orlo navigation." "$mark"
+# After the exit the key is the window's again.
+press ctrl+alt+shift+l
+wait_for "$work/window.log" "key 46 " "$seen"
+
+# A second Orlo ends the first and owns the shortcuts.
+"$orlo" >"$work/orlo2.log" 2>&1 &
+pids+=($!)
+wait_for "$work/orlo2.log" "Orlo Ready!"
+for _ in $(seq 100); do gone "$first" && break; sleep 0.05; done
+gone "$first" || fail "the first Orlo still runs"
+activate
+press ctrl+alt+shift+w
+wait_for "$work/orlo2.log" "Finished scanning"
+echo "end to end: passed"
