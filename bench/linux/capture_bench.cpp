@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <optional>
+
 #include "linux/x11/x11_pointer.hpp"
 #include "linux/x11/x11_screen_capture.hpp"
 
@@ -12,7 +14,7 @@ namespace {
 using namespace orlo;
 using namespace orlo::linux_backend;
 
-void captureFullScreen(benchmark::State& state, bool sharedMemory) {
+void captureArea(benchmark::State& state, bool sharedMemory, std::optional<Rect> part) {
     X11Connection connection;
     if (!connection.connected()) {
         state.SkipWithError("no X display");
@@ -24,8 +26,9 @@ void captureFullScreen(benchmark::State& state, bool sharedMemory) {
         state.SkipWithError("MIT-SHM not offered");
         return;
     }
-    const Rect area{0, 0, static_cast<double>(connection.screen()->width_in_pixels),
-                    static_cast<double>(connection.screen()->height_in_pixels)};
+    const Rect area =
+        part.value_or(Rect{0, 0, static_cast<double>(connection.screen()->width_in_pixels),
+                           static_cast<double>(connection.screen()->height_in_pixels)});
     screen.capture(area);  // the segment is made once, on the first capture
     for (auto _ : state) {
         auto shot = screen.capture(area);
@@ -37,7 +40,7 @@ void captureFullScreen(benchmark::State& state, bool sharedMemory) {
 }
 
 void BM_CaptureFullScreenSharedMemory(benchmark::State& state) {
-    captureFullScreen(state, true);
+    captureArea(state, true, std::nullopt);
 }
 BENCHMARK(BM_CaptureFullScreenSharedMemory)
     ->Unit(benchmark::kMillisecond)
@@ -46,9 +49,19 @@ BENCHMARK(BM_CaptureFullScreenSharedMemory)
     ->ReportAggregatesOnly(true);
 
 void BM_CaptureFullScreenGetImage(benchmark::State& state) {
-    captureFullScreen(state, false);
+    captureArea(state, false, std::nullopt);
 }
 BENCHMARK(BM_CaptureFullScreenGetImage)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(31)
+    ->ReportAggregatesOnly(true);
+
+// A typical application window's size.
+void BM_CaptureWindowSharedMemory(benchmark::State& state) {
+    captureArea(state, true, Rect{100, 100, 1280, 800});
+}
+BENCHMARK(BM_CaptureWindowSharedMemory)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(31)
