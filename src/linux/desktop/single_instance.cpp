@@ -101,6 +101,8 @@ void SingleInstance::endOlderCopies(Logger& logger, std::chrono::milliseconds pa
         while (!gone(pid) && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    // The X server frees their grabs only once it has noticed the closed connection.
+    if (!copies.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(250));
 }
 
 }  // namespace orlo::linux_backend
