@@ -25,6 +25,11 @@
 #include "linux/recognition/thread_limit.hpp"
 #include "linux/resources/resource_folder.hpp"
 #include "linux/sound/canberra_system_sounds.hpp"
+#include "linux/speech/orca_presence.hpp"
+#include "linux/speech/orca_say.hpp"
+#include "linux/speech/session_bus.hpp"
+#include "linux/speech/speech_dispatcher_client.hpp"
+#include "linux/speech/speech_dispatcher_synthesizer.hpp"
 #include "linux/x11/x11_connection.hpp"
 #include "linux/x11/x11_pointer.hpp"
 #include "linux/x11/x11_screen_capture.hpp"
@@ -62,19 +67,6 @@ void openFile(const char* path, Orlo& orlo, ImageDescriber& describer) {
     }
     describer.askAboutImage(std::make_shared<const Image>(std::move(*image)));
 }
-
-// Logs what would be spoken; stands in until the speech backends are attached in this file.
-class LoggedSpeech final : public SpeechOutput {
-  public:
-    explicit LoggedSpeech(Logger& logger) : logger_(logger) {}
-    void speak(std::string_view text) override { logger_.log("Speak: " + std::string(text)); }
-    void speakWithSynthesizer(std::string_view text) override {
-        logger_.log("Speak with synthesizer: " + std::string(text));
-    }
-
-  private:
-    Logger& logger_;
-};
 
 // Logs the tone it was asked for; stands in until the tone player is attached in this file.
 class LoggedTones final : public TonePlayer {
@@ -123,11 +115,19 @@ int main(int argc, char** argv) {
     Orlo orlo({mainThread, preferences, secrets, XdgDirectories::documentsFolder()});
     for (const auto& problem : preferences.takeProblems()) orlo.logger().log(problem);
 
+    // Speech: Orca when it runs for this user, else speech-dispatcher's voice.
+    SessionBus sessionBus;
+    SpeechDispatcherClient speechDispatcher(orlo.logger());
+    OrcaPresence orcaPresence(&sessionBus);
+    OrcaSay orcaSay(sessionBus, speechDispatcher);
+    SpeechDispatcherSynthesizer synthesizer(speechDispatcher);
+    orlo.attachFeedback({orcaPresence, orcaSay, synthesizer});
+
     // Start-up, in order. The newest copy wins.
     SingleInstance::endOlderCopies(orlo.logger());
     orlo.start();
 
-    LoggedSpeech speech(orlo.logger());
+    SpeechOutput& speech = orlo.speech();
     QtDialogs dialogs;
     CanberraSystemSounds sounds;
     TrayIcon tray(orlo.logger());

@@ -7,7 +7,13 @@ Orlo::Orlo(PlatformServices services)
       // The flag lives in the settings, constructed right after; the logger reads it only
       // when something is logged.
       logger_(services_.documentsFolder, [this] { return settings_.logEnabled.load(); }),
-      settings_(services_.preferences, services_.secrets, logger_) {}
+      settings_(services_.preferences, services_.secrets, logger_),
+      silentSpeech_(silentBackends_, silentBackends_, silentBackends_, logger_) {}
+
+void Orlo::attachFeedback(FeedbackServices feedback) {
+    speech_.emplace(feedback.screenReaderPresence, feedback.screenReaderSay, feedback.synthesizer,
+                    logger_);
+}
 
 void Orlo::start() {
     settings_.load();

@@ -5,6 +5,8 @@
 #include <optional>
 
 #include "core/ai/image_describer.hpp"
+#include "core/feedback/silent_feedback.hpp"
+#include "core/feedback/speech.hpp"
 #include "core/feedback/tone_player.hpp"
 #include "core/scan/navigation_commands.hpp"
 #include "core/scan/navigation_state.hpp"
@@ -20,8 +22,10 @@
 #include "platform/pointer.hpp"
 #include "platform/preferences.hpp"
 #include "platform/screen_capture.hpp"
+#include "platform/screen_reader.hpp"
 #include "platform/script_runner.hpp"
 #include "platform/secret_store.hpp"
+#include "platform/speech_synthesizer.hpp"
 #include "platform/system_sounds.hpp"
 #include "platform/text_recognizer.hpp"
 #include "platform/window_system.hpp"
@@ -62,6 +66,14 @@ struct ScanServices {
     RectangleDetector& rectangles;
 };
 
+// The speech and sound backends. They are attached right after construction, because the
+// Linux ones log through the application's logger.
+struct FeedbackServices {
+    ScreenReaderPresence& screenReaderPresence;
+    ScreenReaderSay& screenReaderSay;
+    SpeechSynthesizer& synthesizer;
+};
+
 // The application object: owns the process-wide state (logger, settings, navigation state)
 // and hands references to the parts that need them. Lives on the main thread.
 class Orlo {
@@ -73,6 +85,11 @@ class Orlo {
     Settings& settings() { return settings_; }
     NavigationState& navigation() { return navigation_; }
     MainThread& mainThread() { return services_.mainThread; }
+    // Speaks through the attached backends; before attachFeedback only logs.
+    SpeechOutput& speech() { return speech_ ? *speech_ : silentSpeech_; }
+
+    // Hands the speech and sound backends to Orlo; call once, before start.
+    void attachFeedback(FeedbackServices feedback);
 
     // The first steps of start-up: load the settings and log that Orlo runs.
     void start();
@@ -101,6 +118,9 @@ class Orlo {
     FileLogger logger_;  // first: every other member may log
     Settings settings_;
     NavigationState navigation_;
+    SilentSpeechBackends silentBackends_;
+    Speech silentSpeech_;
+    std::optional<Speech> speech_;
     std::unique_ptr<ShortcutStore> shortcuts_;
     std::unique_ptr<CommandTable> commands_;  // after the list it registers
     CommandActions actions_;                  // what the table calls, filled by each attach

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "platform/screen_reader.hpp"
+#include "platform/speech_synthesizer.hpp"
+
+namespace orlo {
+
+// No screen reader and no voice: what Orlo speaks through until its real speech backends are
+// attached (and in tests that do not care). Speech still logs every utterance.
+class SilentSpeechBackends final : public ScreenReaderPresence,
+                                   public ScreenReaderSay,
+                                   public SpeechSynthesizer {
+  public:
+    bool isRunning() override { return false; }
+    Result speak(std::string_view) override { return {std::nullopt, "no screen reader"}; }
+    void startSpeaking(std::string_view) override {}
+};
+
+}  // namespace orlo

@@ -1,0 +1,37 @@
+#include "core/feedback/speech.hpp"
+
+#include <string>
+
+namespace orlo {
+
+namespace {
+// Printed when a failed hand-over described nothing, as the design's "nil".
+constexpr const char* kNoErrorInformation = "nil";
+}  // namespace
+
+Speech::Speech(ScreenReaderPresence& presence, ScreenReaderSay& say, SpeechSynthesizer& synthesizer,
+               Logger& logger)
+    : presence_(presence), say_(say), synthesizer_(synthesizer), logger_(logger) {}
+
+void Speech::speak(std::string_view text) {
+    if (!presence_.isRunning()) {
+        speakWithSynthesizer(text);
+        return;
+    }
+    // A failed hand-over is only logged: the synthesizer is not tried, so that the screen
+    // reader and the synthesizer never talk over each other.
+    const auto result = say_.speak(text);
+    if (result.text) {
+        logger_.log(std::string(kSpeakLogPrefix) + *result.text);
+    } else {
+        logger_.log(std::string(kOutputErrorLogPrefix) +
+                    (result.error.empty() ? kNoErrorInformation : result.error));
+    }
+}
+
+void Speech::speakWithSynthesizer(std::string_view text) {
+    logger_.log(std::string(kSynthesizerLogPrefix).append(text));
+    synthesizer_.startSpeaking(text);
+}
+
+}  // namespace orlo

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "core/feedback/speech_output.hpp"
+#include "core/support/logger.hpp"
+#include "platform/screen_reader.hpp"
+#include "platform/speech_synthesizer.hpp"
+
+namespace orlo {
+
+inline constexpr const char* kSpeakLogPrefix = "Speak: ";
+inline constexpr const char* kOutputErrorLogPrefix = "Output Error: ";
+inline constexpr const char* kSynthesizerLogPrefix = "Speak with synthesizer: ";
+
+// Orlo's speech: through the running screen reader when there is one, else the synthesizer;
+// every utterance is logged. Safe to call from any thread.
+class Speech final : public SpeechOutput {
+  public:
+    Speech(ScreenReaderPresence& presence, ScreenReaderSay& say, SpeechSynthesizer& synthesizer,
+           Logger& logger);
+
+    void speak(std::string_view text) override;
+    void speakWithSynthesizer(std::string_view text) override;
+
+  private:
+    ScreenReaderPresence& presence_;
+    ScreenReaderSay& say_;
+    SpeechSynthesizer& synthesizer_;
+    Logger& logger_;
+};
+
+}  // namespace orlo

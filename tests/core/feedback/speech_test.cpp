@@ -1,0 +1,107 @@
+#include "core/feedback/speech.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "fakes/fake_screen_reader.hpp"
+#include "fakes/recording_logger.hpp"
+#include "fakes/recording_synthesizer.hpp"
+
+namespace orlo {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+struct SpeechRig {
+    fakes::FakeScreenReader screenReader;
+    fakes::RecordingSynthesizer synthesizer;
+    fakes::RecordingLogger logger;
+    Speech speech{screenReader, screenReader, synthesizer, logger};
+};
+
+TEST(Speech, RunningScreenReaderAnnouncesAndItsResultIsLogged) {
+    SpeechRig rig;
+    rig.screenReader.running = true;
+    rig.screenReader.answer = {"announced Nothing found", ""};
+
+    rig.speech.speak("Nothing found");
+
+    EXPECT_THAT(rig.screenReader.said(), ElementsAre("Nothing found"));
+    EXPECT_THAT(rig.logger.messages(), ElementsAre("Speak: announced Nothing found"));
+    EXPECT_THAT(rig.synthesizer.spoken(), IsEmpty());
+}
+
+TEST(Speech, WithoutScreenReaderTheSynthesizerSpeaks) {
+    SpeechRig rig;
+
+    rig.speech.speak("Nothing found");
+
+    EXPECT_THAT(rig.synthesizer.spoken(), ElementsAre("Nothing found"));
+    EXPECT_THAT(rig.logger.messages(), ElementsAre("Speak with synthesizer: Nothing found"));
+    EXPECT_THAT(rig.screenReader.said(), IsEmpty());
+}
+
+TEST(Speech, FailedHandOverIsLoggedAndNotRetriedWithTheSynthesizer) {
+    const struct {
+        std::string error;
+        std::string logged;
+    } cases[] = {
+        {"Orca did not answer", "Output Error: Orca did not answer"},
+        {"", "Output Error: nil"},
+    };
+    for (const auto& c : cases) {
+        SpeechRig rig;
+        rig.screenReader.running = true;
+        rig.screenReader.answer = {std::nullopt, c.error};
+
+        rig.speech.speak("Line 3");
+
+        EXPECT_THAT(rig.screenReader.said(), ElementsAre("Line 3"));
+        EXPECT_THAT(rig.logger.messages(), ElementsAre(c.logged));
+        EXPECT_THAT(rig.synthesizer.spoken(), IsEmpty());
+    }
+}
+
+TEST(Speech, PresenceIsAskedAnewOnEveryCall) {
+    SpeechRig rig;
+    rig.screenReader.answer = {"ok", ""};
+
+    rig.speech.speak("one");
+    rig.screenReader.running = true;
+    rig.speech.speak("two");
+    rig.screenReader.running = false;
+    rig.speech.speak("three");
+
+    EXPECT_EQ(rig.screenReader.presenceChecks, 3);
+    EXPECT_THAT(rig.synthesizer.spoken(), ElementsAre("one", "three"));
+    EXPECT_THAT(rig.screenReader.said(), ElementsAre("two"));
+}
+
+TEST(Speech, EmptyTextIsPassedOnLikeAnyOther) {
+    SpeechRig rig;
+    rig.speech.speak("");
+    rig.screenReader.running = true;
+    rig.screenReader.answer = {"", ""};
+    rig.speech.speak("");
+
+    EXPECT_THAT(rig.synthesizer.spoken(), ElementsAre(""));
+    EXPECT_THAT(rig.screenReader.said(), ElementsAre(""));
+    EXPECT_THAT(rig.logger.messages(), ElementsAre("Speak with synthesizer: ", "Speak: "));
+}
+
+TEST(Speech, SpeakWithSynthesizerBypassesARunningScreenReader) {
+    SpeechRig rig;
+    rig.screenReader.running = true;
+
+    rig.speech.speakWithSynthesizer("Waiting for the answer");
+
+    EXPECT_THAT(rig.synthesizer.spoken(), ElementsAre("Waiting for the answer"));
+    EXPECT_THAT(rig.logger.messages(),
+                ElementsAre("Speak with synthesizer: Waiting for the answer"));
+    EXPECT_THAT(rig.screenReader.said(), IsEmpty());
+    EXPECT_EQ(rig.screenReader.presenceChecks, 0);
+}
+
+}  // namespace
+}  // namespace orlo
