@@ -19,6 +19,9 @@ constexpr const char* kConnectionName = "speech";
 constexpr const char* kUnavailable = "Speech synthesizer unavailable: ";
 constexpr const char* kNotAnswering = "speech-dispatcher is not answering";
 constexpr auto kShutdownWait = std::chrono::seconds(1);
+// After a failed connection attempt (which may include trying to start the daemon, seconds
+// long), texts fail at once for this long instead of each trying again.
+constexpr auto kRetryPause = std::chrono::seconds(5);
 
 struct CloseConnection {
     void operator()(SPDConnection* connection) const { spd_close(connection); }
@@ -42,7 +45,9 @@ struct SpeechDispatcherClient::State {
     bool finished = false;
     std::optional<std::chrono::steady_clock::time_point> busySince;
     bool failureReported = false;
-    Connection connection;  // touched only by the worker
+    Connection connection;  // touched only by the worker, like the two below
+    std::optional<std::chrono::steady_clock::time_point> retryAfter;
+    std::string openError;
 
     std::optional<std::string> open();
     std::optional<std::string> deliver(const Task& task);
@@ -77,7 +82,13 @@ std::optional<std::string> SpeechDispatcherClient::State::deliver(const Task& ta
     // Second attempt on a fresh connection: the daemon may have gone away since the last text.
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (!connection) {
-            if (auto error = open()) return error;
+            if (retryAfter && std::chrono::steady_clock::now() < *retryAfter) return openError;
+            if (auto error = open()) {
+                retryAfter = std::chrono::steady_clock::now() + kRetryPause;
+                openError = *error;
+                return error;
+            }
+            retryAfter.reset();
         }
         if (spd_say(connection.get(), priority, task.text.c_str()) >= 0) return std::nullopt;
         connection.reset();

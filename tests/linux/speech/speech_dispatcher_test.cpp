@@ -16,6 +16,12 @@
 #include "linux/support/monitor_recorder.hpp"
 #include "linux/support/orca_service_stand_in.hpp"
 
+// libspeechd 0.11 leaks its autospawn report each time a connection attempt fails
+// (spd_open2 returns without freeing it), which the unreachable-daemon test provokes on purpose.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:__vasprintf_internal\n";
+}
+
 namespace orlo::linux_backend {
 namespace {
 
