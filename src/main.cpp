@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "core/app/orlo.hpp"
+#include "linux/audio/rtaudio_output.hpp"
 #include "linux/cli/scan_command.hpp"
 #include "linux/desktop/single_instance.hpp"
 #include "linux/desktop/tray_icon.hpp"
@@ -68,16 +69,6 @@ void openFile(const char* path, Orlo& orlo, ImageDescriber& describer) {
     describer.askAboutImage(std::make_shared<const Image>(std::move(*image)));
 }
 
-// Logs the tone it was asked for; stands in until the tone player is attached in this file.
-class LoggedTones final : public TonePlayer {
-  public:
-    explicit LoggedTones(Logger& logger) : logger_(logger) {}
-    void playTone(float, float) override { logger_.log("Positional tones not available yet"); }
-
-  private:
-    Logger& logger_;
-};
-
 // Logs the request; stands in until the AI description is attached in this file.
 class UnavailableDescriber final : public ImageDescriber {
   public:
@@ -112,6 +103,7 @@ int main(int argc, char** argv) {
     SecretServiceStore secrets;
     const auto resources = findResourcesFolder();
 
+    RtAudioOutput toneOutput;  // outlives orlo, whose tone player stops it
     Orlo orlo({mainThread, preferences, secrets, XdgDirectories::documentsFolder()});
     for (const auto& problem : preferences.takeProblems()) orlo.logger().log(problem);
 
@@ -121,7 +113,7 @@ int main(int argc, char** argv) {
     OrcaPresence orcaPresence(&sessionBus);
     OrcaSay orcaSay(sessionBus, speechDispatcher);
     SpeechDispatcherSynthesizer synthesizer(speechDispatcher);
-    orlo.attachFeedback({orcaPresence, orcaSay, synthesizer});
+    orlo.attachFeedback({orcaPresence, orcaSay, synthesizer, toneOutput});
 
     // Start-up, in order. The newest copy wins.
     SingleInstance::endOlderCopies(orlo.logger());
@@ -148,7 +140,7 @@ int main(int argc, char** argv) {
     SpawnScriptRunner scripts(resources.value_or(std::filesystem::path()));
     TesseractRecognizer texts;
     OpenCvRectangleDetector rectangles;
-    LoggedTones tones(orlo.logger());
+    TonePlayer& tones = orlo.tonePlayer();
     UnavailableDescriber describer(orlo.logger());
     orlo.attachScan({speech, tones, dialogs, describer, windows, screen, pointer, sounds, scripts,
                      texts, rectangles});

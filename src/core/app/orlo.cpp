@@ -8,11 +8,13 @@ Orlo::Orlo(PlatformServices services)
       // when something is logged.
       logger_(services_.documentsFolder, [this] { return settings_.logEnabled.load(); }),
       settings_(services_.preferences, services_.secrets, logger_),
-      silentSpeech_(silentBackends_, silentBackends_, silentBackends_, logger_) {}
+      silentSpeech_(silentBackends_, silentBackends_, silentBackends_, logger_),
+      silentPlayer_(silentAudio_, logger_) {}
 
 void Orlo::attachFeedback(FeedbackServices feedback) {
     speech_.emplace(feedback.screenReaderPresence, feedback.screenReaderSay, feedback.synthesizer,
                     logger_);
+    player_.emplace(feedback.audioOutput, logger_);
 }
 
 void Orlo::start() {

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core/ai/image_describer.hpp"
+#include "core/feedback/player.hpp"
 #include "core/feedback/silent_feedback.hpp"
 #include "core/feedback/speech.hpp"
 #include "core/feedback/tone_player.hpp"
@@ -16,6 +17,7 @@
 #include "core/shortcuts/command_table.hpp"
 #include "core/shortcuts/shortcut_store.hpp"
 #include "core/support/file_logger.hpp"
+#include "platform/audio_output.hpp"
 #include "platform/dialogs.hpp"
 #include "platform/hot_keys.hpp"
 #include "platform/main_thread.hpp"
@@ -72,6 +74,7 @@ struct FeedbackServices {
     ScreenReaderPresence& screenReaderPresence;
     ScreenReaderSay& screenReaderSay;
     SpeechSynthesizer& synthesizer;
+    AudioOutput& audioOutput;  // must outlive the Orlo: the player stops it when it goes
 };
 
 // The application object: owns the process-wide state (logger, settings, navigation state)
@@ -87,6 +90,10 @@ class Orlo {
     MainThread& mainThread() { return services_.mainThread; }
     // Speaks through the attached backends; before attachFeedback only logs.
     SpeechOutput& speech() { return speech_ ? *speech_ : silentSpeech_; }
+    // The positional tone; before attachFeedback tones are silent (but still take 0.1 s).
+    TonePlayer& tonePlayer() { return player(); }
+    // The tone player with its output-device operations.
+    Player& player() { return player_ ? *player_ : silentPlayer_; }
 
     // Hands the speech and sound backends to Orlo; call once, before start.
     void attachFeedback(FeedbackServices feedback);
@@ -121,6 +128,9 @@ class Orlo {
     SilentSpeechBackends silentBackends_;
     Speech silentSpeech_;
     std::optional<Speech> speech_;
+    SilentAudioOutput silentAudio_;
+    Player silentPlayer_;
+    std::optional<Player> player_;
     std::unique_ptr<ShortcutStore> shortcuts_;
     std::unique_ptr<CommandTable> commands_;  // after the list it registers
     CommandActions actions_;                  // what the table calls, filled by each attach

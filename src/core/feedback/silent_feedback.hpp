@@ -1,5 +1,10 @@
 #pragma once
 
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/audio_output.hpp"
 #include "platform/screen_reader.hpp"
 #include "platform/speech_synthesizer.hpp"
 
@@ -14,6 +19,15 @@ class SilentSpeechBackends final : public ScreenReaderPresence,
     bool isRunning() override { return false; }
     Result speak(std::string_view) override { return {std::nullopt, "no screen reader"}; }
     void startSpeaking(std::string_view) override {}
+};
+
+// No sound device: the tone player's output until the real one is attached.
+class SilentAudioOutput final : public AudioOutput {
+  public:
+    std::vector<Device> outputDevices() override { return {}; }
+    void setDevice(std::string_view) override {}
+    std::optional<std::string> start(AudioSource&) override { return "no audio output attached"; }
+    void stop() override {}
 };
 
 }  // namespace orlo

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/app/orlo.hpp"
+#include "fakes/fake_audio_output.hpp"
 #include "fakes/fake_screen_reader.hpp"
 #include "fakes/memory_preferences.hpp"
 #include "fakes/memory_secret_store.hpp"
@@ -20,15 +21,18 @@ TEST(OrloFeedback, SpeechGoesThroughTheAttachedBackends) {
     fakes::MemorySecretStore secrets;
     fakes::FakeScreenReader screenReader;
     fakes::RecordingSynthesizer synthesizer;
+    fakes::FakeAudioOutput audio;
     Orlo orlo({mainThread, preferences, secrets, std::nullopt});
 
     SpeechOutput& early = orlo.speech();
     early.speak("before");  // nothing attached yet: logged, not spoken
-    orlo.attachFeedback({screenReader, screenReader, synthesizer});
+    orlo.attachFeedback({screenReader, screenReader, synthesizer, audio});
     orlo.speech().speak("after");
+    orlo.tonePlayer().playTone(600, 0);
 
     EXPECT_THAT(synthesizer.spoken(), ElementsAre("after"));
     EXPECT_THAT(screenReader.said(), IsEmpty());
+    EXPECT_TRUE(audio.running());
 }
 
 }  // namespace
