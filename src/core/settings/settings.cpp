@@ -68,6 +68,9 @@ void Settings::load() {
             if (value) this->** text = *value;
         }
     }
+    if (const auto endpoint = preferences_.stringValue(kOpenAIEndpointKey)) {
+        openAIEndpoint = *endpoint;
+    }
 }
 
 void Settings::loadApiKey() {

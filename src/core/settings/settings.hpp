@@ -16,6 +16,9 @@ inline constexpr const char* kDefaultSystemPrompt =
     "A chat between a curious user and an artificial intelligence assistant. The assistant gives "
     "helpful, detailed, and polite answers to the user's questions.";
 inline constexpr const char* kUnknownCamera = "Unknown";
+// Where OpenAI requests go unless the preferences name another address under this key.
+inline constexpr const char* kOpenAIEndpointKey = "openAIEndpoint";
+inline constexpr const char* kDefaultOpenAIEndpoint = "https://api.openai.com/v1/chat/completions";
 
 enum class Engine : int { gpt = 0, ollama = 1, llamaCpp = 2 };
 
@@ -44,6 +47,9 @@ class Settings {
     bool moveMouse = true;
     std::atomic<bool> logEnabled{false};  // also read on the logger's queue
     std::string apiKey;                   // mirrors the keyring, never persisted here
+    // Read from the preferences when present (for compatible services and proxies), never
+    // written back.
+    std::string openAIEndpoint = kDefaultOpenAIEndpoint;
 
     // Reads the preferences and the keyring into the fields above.
     void load();

@@ -1,0 +1,82 @@
+#include "core/ai/http_exchange.hpp"
+
+#include "core/support/utf8.hpp"
+
+namespace orlo {
+
+void Reply::post(std::function<void()> effect) const {
+    HttpExchange* exchange = exchange_;
+    const std::uint64_t request = request_;
+    exchange->mainThread().post([exchange, request, effect = std::move(effect)] {
+        if (exchange->isNewest(request)) effect();
+    });
+}
+
+void Reply::speakWithSynthesizer(std::string text) const {
+    SpeechOutput& speech = exchange_->speech();
+    post([&speech, text = std::move(text)] { speech.speakWithSynthesizer(text); });
+}
+
+HttpExchange::HttpExchange(HttpClient& client, MainThread& mainThread, SpeechOutput& speech,
+                           Logger& logger)
+    : client_(client), mainThread_(mainThread), speech_(speech), logger_(logger) {}
+
+HttpExchange::~HttpExchange() = default;
+
+void HttpExchange::performRequest(HttpRequest request, std::string method,
+                                  std::optional<std::string> serviceName, BodyHandler completion) {
+    request.method = std::move(method);
+    request.timeout = kRequestTimeout;
+    bool hasContentType = false;
+    for (auto& [name, value] : request.headers) {
+        if (name == "Content-Type") {
+            value = "application/json";
+            hasContentType = true;
+        }
+    }
+    if (!hasContentType) request.headers.emplace_back("Content-Type", "application/json");
+
+    // Destroying the older task cancels it without its completion ever running, and effects it
+    // has already posted are dropped because it is no longer the newest.
+    slot_.reset();
+    const std::uint64_t id = ++newest_;
+    const Reply reply(*this, id);
+
+    if (serviceName) {
+        speech_.speakWithSynthesizer(kGettingResponseFrom + *serviceName + kPleaseWait);
+    }
+    slot_ = client_.start(std::move(request),
+                          [this, reply, completion = std::move(completion)](HttpResult result) {
+                              handleResponse(reply, std::move(result), completion);
+                          });
+}
+
+void HttpExchange::handleResponse(const Reply& reply, HttpResult result,
+                                  const BodyHandler& completion) {
+    if (result.error) {
+        if (result.error->cancelled) return;
+        reply.speakWithSynthesizer(kConnectionError + result.error->description);
+        return;
+    }
+    if (!result.status) {
+        reply.speakWithSynthesizer(kInvalidResponse);
+        return;
+    }
+    if (*result.status != 200) {
+        reply.speakWithSynthesizer(kHttpErrorStatus + std::to_string(*result.status));
+        return;
+    }
+    if (result.body.empty()) {
+        reply.speakWithSynthesizer(kNoDataReceived);
+        return;
+    }
+    logger_.log(bodyLogText(result.body));
+    completion(reply, std::move(result.body));
+}
+
+std::string bodyLogText(const std::string& body) {
+    if (isValidUtf8(body)) return body;
+    return "(answer of " + std::to_string(body.size()) + " bytes that are not UTF-8 text)";
+}
+
+}  // namespace orlo

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <string>
+
+#include "core/ai/ai_description.hpp"
+#include "core/support/base64.hpp"
+#include "fakes/fake_image_encoder.hpp"
+#include "fakes/fake_target_image_source.hpp"
+#include "fakes/memory_preferences.hpp"
+#include "fakes/memory_secret_store.hpp"
+#include "fakes/queue_main_thread.hpp"
+#include "fakes/recording_clipboard.hpp"
+#include "fakes/recording_logger.hpp"
+#include "fakes/recording_navigation_keys.hpp"
+#include "fakes/recording_speech.hpp"
+#include "fakes/scripted_dialogs.hpp"
+#include "fakes/scripted_http_client.hpp"
+
+namespace orlo::testing_support {
+
+// A whole AI description built on fakes, with a 4 by 3 picture as the capture target.
+struct AiTestRig {
+    fakes::MemoryPreferences preferences;
+    fakes::MemorySecretStore secrets;
+    fakes::RecordingLogger logger;
+    Settings settings{preferences, secrets, logger};
+    NavigationState navigation;
+    fakes::RecordingNavigationKeys navigationKeys;
+    fakes::FakeTargetImageSource target{navigation};
+    fakes::RecordingSpeech speech;
+    fakes::RecordingClipboard clipboard;
+    fakes::FakeImageEncoder encoder;
+    fakes::ScriptedDialogs dialogs;
+    fakes::ScriptedHttpClient http;
+    fakes::QueueMainThread mainThread;
+    std::unique_ptr<AiDescription> ai;
+
+    explicit AiTestRig(Engine engine = Engine::gpt) {
+        settings.engine = static_cast<int>(engine);
+        settings.apiKey = "sk-test-key";
+        settings.useLastPrompt = true;
+        settings.prompt = "What is this?";
+        settings.systemPrompt = "Be brief.";
+        target.image = std::make_shared<const Image>(Image::blank(4, 3));
+        ai = std::make_unique<AiDescription>(
+            AiDescriptionServices{http, mainThread, settings, navigation, navigationKeys, target,
+                                  speech, clipboard, encoder, dialogs, secrets, logger},
+            LocalServerAddresses{"http://ollama.test", "http://llama.test"});
+    }
+
+    // The Base64 text the fake encoder's "JPEG" of the 4 by 3 picture becomes.
+    static std::string imageBase64() {
+        const std::string jpeg = "JPEG 4x3";
+        return base64Encode(reinterpret_cast<const std::uint8_t*>(jpeg.data()), jpeg.size());
+    }
+    nlohmann::json body(std::size_t request) const {
+        return nlohmann::json::parse(http.request(request).body);
+    }
+    std::string header(std::size_t request, const std::string& name) const {
+        for (const auto& [key, value] : http.request(request).headers) {
+            if (key == name) return value;
+        }
+        return "";
+    }
+};
+
+// A chat-completions answer with the given content and token counts.
+inline std::string gptAnswer(const std::string& content, int prompt = 1000, int completion = 200) {
+    return nlohmann::json{
+        {"id", "chatcmpl-1"},
+        {"choices", {{{"index", 0}, {"message", {{"role", "assistant"}, {"content", content}}}}}},
+        {"usage",
+         {{"prompt_tokens", prompt},
+          {"completion_tokens", completion},
+          {"total_tokens", prompt + completion}}}}
+        .dump();
+}
+
+}  // namespace orlo::testing_support
