@@ -8,4 +8,4 @@ bash scripts/install-deps.sh
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset"
 clang-format --dry-run --Werror $(git ls-files 'src/*.cpp' 'src/*.hpp' 'tests/*.cpp' 'tests/*.hpp' 'bench/*.cpp' 2>/dev/null)
-bash scripts/headless-session.sh ctest --preset "$preset" "$@"
+bash scripts/headless-session.sh ctest --preset "$preset" --timeout 300 "$@"
