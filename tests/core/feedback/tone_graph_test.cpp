@@ -43,7 +43,7 @@ float peak(const std::vector<float>& samples) {
 }
 
 TEST(ToneGraph, SpectrumPeaksAtTheToneFrequency) {
-    // The heights Part 1.3 maps to: top (1100 Hz), middle (600 Hz), bottom (100 Hz).
+    // The heights navigation maps to: top (1100 Hz), middle (600 Hz), bottom (100 Hz).
     for (const double frequency : {100.0, 600.0, 1100.0}) {
         ToneGraph graph(kRate);
         graph.startTone(static_cast<float>(frequency), 0.0f);
