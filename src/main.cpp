@@ -13,8 +13,11 @@
 #include "core/app/orlo.hpp"
 #include "linux/audio/rtaudio_output.hpp"
 #include "linux/cli/scan_command.hpp"
+#include "linux/clipboard/qt_clipboard.hpp"
 #include "linux/desktop/single_instance.hpp"
 #include "linux/desktop/tray_icon.hpp"
+#include "linux/http/curl_http_client.hpp"
+#include "linux/image/qt_jpeg_encoder.hpp"
 #include "linux/keyring/secret_service_store.hpp"
 #include "linux/preferences/json_file_preferences.hpp"
 #include "linux/process/spawn_script_runner.hpp"
@@ -60,26 +63,14 @@ bool x11DisplayOpens() {
 
 // The file named on the command line, opened as a file manager's "Open With" would: a picture
 // goes to the AI description, anything else is refused without a word.
-void openFile(const char* path, Orlo& orlo, ImageDescriber& describer) {
+void openFile(const char* path, Orlo& orlo) {
     auto image = loadImageFile(path);
     if (!image) {
         orlo.logger().log(std::string("Not an image: ") + path);
         return;
     }
-    describer.askAboutImage(std::make_shared<const Image>(std::move(*image)));
+    orlo.describer().askAboutImage(std::make_shared<const Image>(std::move(*image)));
 }
-
-// Logs the request; stands in until the AI description is attached in this file.
-class UnavailableDescriber final : public ImageDescriber {
-  public:
-    explicit UnavailableDescriber(Logger& logger) : logger_(logger) {}
-    void askAboutImage(std::shared_ptr<const Image>) override {
-        logger_.log("Describing images not available yet");
-    }
-
-  private:
-    Logger& logger_;
-};
 
 }  // namespace
 
@@ -104,6 +95,9 @@ int main(int argc, char** argv) {
     const auto resources = findResourcesFolder();
 
     RtAudioOutput toneOutput;  // outlives orlo, whose tone player stops it
+    CurlHttpClient http;       // outlives orlo, whose AI description may hold a request
+    QtClipboard clipboard;
+    QtJpegEncoder jpegEncoder;
     Orlo orlo({mainThread, preferences, secrets, XdgDirectories::documentsFolder()});
     for (const auto& problem : preferences.takeProblems()) orlo.logger().log(problem);
 
@@ -141,9 +135,9 @@ int main(int argc, char** argv) {
     TesseractRecognizer texts;
     OpenCvRectangleDetector rectangles;
     TonePlayer& tones = orlo.tonePlayer();
-    UnavailableDescriber describer(orlo.logger());
-    orlo.attachScan({speech, tones, dialogs, describer, windows, screen, pointer, sounds, scripts,
-                     texts, rectangles});
+    orlo.attachScan(
+        {speech, tones, dialogs, windows, screen, pointer, sounds, scripts, texts, rectangles});
+    orlo.attachAi({http, speech, clipboard, jpegEncoder, dialogs});
 
     orlo.commands().setUpCommands();
     tray.setTitle(kTrayTitle);
@@ -152,6 +146,6 @@ int main(int argc, char** argv) {
     // The recognition engine loads right after start-up, so neither "Orlo Ready!" nor the first
     // scan waits for it (it belongs to the main thread, where scans run).
     mainThread.post([&texts] { texts.prepareThisThread(); });
-    if (fileToOpen) openFile(fileToOpen, orlo, describer);
+    if (fileToOpen) openFile(fileToOpen, orlo);
     return application.exec();
 }

@@ -44,7 +44,7 @@ void Orlo::attachScan(ScanServices services) {
                            *commands_, services.texts, services.rectangles});
     navigationCommands_ = std::make_unique<NavigationCommands>(
         NavigationServices{navigation_, settings_, logger_, services.speech, services.tones,
-                           services.pointer, services.describer});
+                           services.pointer, describer_});
 
     WindowScan& scan = *windowScan_;
     NavigationCommands& move = *navigationCommands_;
@@ -58,6 +58,30 @@ void Orlo::attachScan(ScanServices services) {
     actions_.reportLocation = [&move] { move.reportLocation(); };
     actions_.identifyObject = [&move] { move.identifyObject(); };
     commands_->connect(actions_);
+}
+
+void Orlo::attachAi(AiServices services) {
+    aiTarget_ =
+        std::make_unique<ScanTargetImageSource>(*targetCapture_, navigation_, services.speech);
+    ai_ = std::make_unique<AiDescription>(
+        AiDescriptionServices{services.http, services_.mainThread, settings_, navigation_,
+                              *commands_, *aiTarget_, services.speech, services.clipboard,
+                              services.encoder, services.dialogs, services_.secrets, logger_},
+        std::move(services.localServers));
+    describer_.attach(*ai_);
+
+    AiDescription& ai = *ai_;
+    actions_.ask = [&ai] { ai.askAboutImage(nullptr); };
+    actions_.explore = [&ai] { ai.explore(); };
+    commands_->connect(actions_);
+}
+
+void Orlo::LateDescriber::askAboutImage(std::shared_ptr<const Image> image) {
+    if (describer_) {
+        describer_->askAboutImage(std::move(image));
+        return;
+    }
+    logger_.log("Describing images not available yet");
 }
 
 }  // namespace orlo

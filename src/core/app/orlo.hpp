@@ -4,7 +4,9 @@
 #include <memory>
 #include <optional>
 
+#include "core/ai/ai_description.hpp"
 #include "core/ai/image_describer.hpp"
+#include "core/ai/scan_target_image_source.hpp"
 #include "core/feedback/player.hpp"
 #include "core/feedback/silent_feedback.hpp"
 #include "core/feedback/speech.hpp"
@@ -58,7 +60,6 @@ struct ScanServices {
     SpeechOutput& speech;
     TonePlayer& tones;
     Dialogs& dialogs;
-    ImageDescriber& describer;
     WindowSystem& windows;
     ScreenCapture& screen;
     Pointer& pointer;
@@ -66,6 +67,16 @@ struct ScanServices {
     ScriptRunner& scripts;
     TextRecognizer& texts;
     RectangleDetector& rectangles;
+};
+
+// What "Ask", "Explore" and the description of a picture run on.
+struct AiServices {
+    HttpClient& http;
+    SpeechOutput& speech;
+    Clipboard& clipboard;
+    ImageEncoder& encoder;
+    Dialogs& dialogs;
+    LocalServerAddresses localServers = {};
 };
 
 // The speech and sound backends. They are attached right after construction, because the
@@ -120,7 +131,29 @@ class Orlo {
     WindowScan& windowScan() { return *windowScan_; }
     NavigationCommands& navigationCommands() { return *navigationCommands_; }
 
+    // Builds the AI description over the scan's capture and connects "Ask" and "Explore";
+    // call once, after attachScan.
+    void attachAi(AiServices services);
+    // Exists once attachAi ran.
+    AiDescription& ai() { return *ai_; }
+    // "Identify Object" and opened files reach the AI description through this; until
+    // attachAi ran it only logs that describing is not available.
+    ImageDescriber& describer() { return describer_; }
+
   private:
+    // Forwards to the AI description, which is built after the navigation commands that
+    // hold this.
+    class LateDescriber final : public ImageDescriber {
+      public:
+        explicit LateDescriber(Logger& logger) : logger_(logger) {}
+        void attach(ImageDescriber& describer) { describer_ = &describer; }
+        void askAboutImage(std::shared_ptr<const Image> image) override;
+
+      private:
+        Logger& logger_;
+        ImageDescriber* describer_ = nullptr;
+    };
+
     PlatformServices services_;
     FileLogger logger_;  // first: every other member may log
     Settings settings_;
@@ -137,6 +170,9 @@ class Orlo {
     std::unique_ptr<TargetCapture> targetCapture_;
     std::unique_ptr<WindowScan> windowScan_;
     std::unique_ptr<NavigationCommands> navigationCommands_;
+    std::unique_ptr<ScanTargetImageSource> aiTarget_;
+    std::unique_ptr<AiDescription> ai_;
+    LateDescriber describer_{logger_};
 };
 
 }  // namespace orlo

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Orlo end to end on the session's X server: start it with fresh preferences over a window of
 # known text, press its shortcuts with xdotool, and read what it logged and what reached the
-# window. Usage: end_to_end.sh ORLO TEST_WINDOW DEFAULT_SHORTCUTS_JSON
+# window; then ask and explore against a loopback chat-completions server with the key in the
+# session's keyring. Usage: end_to_end.sh ORLO TEST_WINDOW DEFAULT_SHORTCUTS_JSON
 set -euo pipefail
 orlo=$1 test_window=$2 defaults=$3
+stand_in="$(dirname "$0")/openai_stand_in.py"
 if [ -z "${DISPLAY:-}" ]; then echo "no X display"; exit 77; fi
 
 work=$(mktemp -d /tmp/orlo-e2e.XXXXXX)
@@ -87,11 +89,51 @@ wait_for "$work/window.log" "key 46 " "$seen"
 
 # A second Orlo ends the first and owns the shortcuts.
 "$orlo" >"$work/orlo2.log" 2>&1 &
-pids+=($!)
+second=$!
+pids+=("$second")
 wait_for "$work/orlo2.log" "Orlo Ready!"
 for _ in $(seq 100); do gone "$first" && break; sleep 0.05; done
 gone "$first" || fail "the first Orlo still runs"
 activate
 press ctrl+alt+shift+w
 wait_for "$work/orlo2.log" "Finished scanning"
+
+# Ask and Explore: the OpenAI engine pointed at the stand-in, the key in the keyring.
+kill "$second"
+for _ in $(seq 100); do gone "$second" && break; sleep 0.05; done
+python3 "$stand_in" >"$work/server.log" 2>&1 &
+pids+=($!)
+wait_for "$work/server.log" "port "
+port=$(awk '/^port /{print $2; exit}' "$work/server.log")
+key="sk-end-to-end-$$"
+if ! printf '%s' "$key" | secret-tool store --label="Orlo test key" \
+    account com.tarvin.Orlo.OAIApiKey 2>"$work/keyring.log"; then
+  echo "no keyring in this session: $(cat "$work/keyring.log")"
+  exit 77
+fi
+python3 - "$XDG_CONFIG_HOME/orlo/preferences.json" "$port" <<'PY'
+import json, sys
+path, port = sys.argv[1], sys.argv[2]
+preferences = json.load(open(path))
+preferences.update(engine=0, useLastPrompt=True, prompt="What is this?",
+                   openAIEndpoint=f"http://127.0.0.1:{port}/v1/chat/completions")
+json.dump(preferences, open(path, "w"))
+PY
+"$orlo" >"$work/orlo3.log" 2>&1 &
+pids+=($!)
+wait_for "$work/orlo3.log" "Orlo Ready!"
+activate
+press ctrl+alt+shift+a
+wait_for "$work/orlo3.log" "A quiet harbour."
+grep -qF "request gpt-4o Bearer $key What is this?" "$work/server.log" ||
+  fail "the stand-in did not get the model, the key and the prompt"
+mark=$(lines "$work/orlo3.log")
+activate
+press ctrl+alt+shift+e
+wait_for "$work/orlo3.log" "Finished scanning" "$mark"
+mark=$(lines "$work/orlo3.log")
+press ctrl+alt+shift+l
+wait_for "$work/orlo3.log" "Lighthouse" "$mark"
+secret-tool clear account com.tarvin.Orlo.OAIApiKey || true
+if grep -qF -- "$key" "$work"/orlo*.log; then fail "the key reached Orlo's output"; fi
 echo "end to end: passed"
