@@ -143,9 +143,9 @@ int main(int argc, char** argv) {
     tray.setTitle(kTrayTitle);
     orlo.announceReady(dialogs, speech, sounds);
 
-    // The recognition engine loads right after start-up, so neither "Orlo Ready!" nor the first
-    // scan waits for it (it belongs to the main thread, where scans run).
-    mainThread.post([&texts] { texts.prepareThisThread(); });
+    // The recognition engines load in the background right after start-up, so neither "Orlo
+    // Ready!" nor the first scan waits for them.
+    texts.startLoading();
     if (fileToOpen) openFile(fileToOpen, orlo);
     return application.exec();
 }

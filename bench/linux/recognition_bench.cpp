@@ -50,7 +50,7 @@ BENCHMARK(BM_DecodePng)->Unit(benchmark::kMillisecond);
 void BM_LoadEngine(benchmark::State& state) {
     for (auto _ : state) {
         TesseractRecognizer recognizer;
-        if (!recognizer.prepareThisThread()) state.SkipWithError("no English model");
+        if (!recognizer.prepare()) state.SkipWithError("no English model");
     }
 }
 BENCHMARK(BM_LoadEngine)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -72,9 +72,10 @@ void BM_FindAndPrepareTextRuns(benchmark::State& state) {
 BENCHMARK(BM_FindAndPrepareTextRuns)->Unit(benchmark::kMillisecond);
 
 // Everything the text request does with a loaded engine: runs, preparation and reading.
+// The argument is the number of engines reading side by side.
 void BM_RecognizeTextWithLoadedEngine(benchmark::State& state) {
-    TesseractRecognizer recognizer;
-    recognizer.prepareThisThread();
+    TesseractRecognizer recognizer({.engines = static_cast<std::size_t>(state.range(0))});
+    recognizer.prepare();
     std::size_t texts = 0;
     for (auto _ : state) {
         const auto found = recognizer.recognizeText(screenshot());
@@ -82,7 +83,12 @@ void BM_RecognizeTextWithLoadedEngine(benchmark::State& state) {
     }
     state.counters["texts"] = static_cast<double>(texts);
 }
-BENCHMARK(BM_RecognizeTextWithLoadedEngine)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_RecognizeTextWithLoadedEngine)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseRealTime()
+    ->Arg(1)
+    ->Arg(2);
 
 void BM_DetectRectangles(benchmark::State& state) {
     OpenCvRectangleDetector detector;
@@ -114,7 +120,7 @@ void BM_ScanWithLoadedEngine(benchmark::State& state) {
     TesseractRecognizer texts;
     OpenCvRectangleDetector rectangles;
     NoLog log;
-    texts.prepareThisThread();
+    texts.prepare();
     for (auto _ : state) {
         std::vector<Line> lines;
         orderIntoLines(recognize(screenshot(), texts, rectangles, true, log), lines);

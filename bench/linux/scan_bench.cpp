@@ -183,7 +183,7 @@ void BM_ScanTypicalWindow(benchmark::State& state) {
     TimedCapture screen(realScreen, marks);
     linux_backend::SpawnScriptRunner scripts("/nonexistent");
     linux_backend::TesseractRecognizer texts;
-    texts.prepareThisThread();  // loaded once per run in Orlo too
+    texts.prepare();  // loaded once per run in Orlo too
     linux_backend::OpenCvRectangleDetector realRectangles;
     TimedDetector rectangles(realRectangles, marks);
     TargetCapture capture(

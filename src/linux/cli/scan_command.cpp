@@ -78,6 +78,9 @@ int runScanCommand(int argumentCount, char** arguments) {
     FileLogger logger(
         std::nullopt, [] { return false; }, stderr);
     QuietLogger quiet;
+    // The engines load while the picture is decoded and its runs are found.
+    TesseractRecognizer texts;
+    texts.startLoading();
     const auto image = loadImageFile(file);
     if (!image) {
         std::fprintf(stderr, "orlo scan: cannot read an image from %s\n", file);
@@ -88,9 +91,8 @@ int runScanCommand(int argumentCount, char** arguments) {
     Settings settings(preferences, secrets, quiet);
     settings.load();
 
-    TesseractRecognizer texts;
     OpenCvRectangleDetector rectangles;
-    if (!texts.prepareThisThread()) {
+    if (!texts.prepare()) {
         std::fputs("orlo scan: cannot load the Tesseract English model\n", stderr);
         return 1;
     }

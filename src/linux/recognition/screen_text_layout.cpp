@@ -32,6 +32,11 @@ constexpr double kMaxSpanGrowth = 1.45;
 // Runs smaller than this are remnants of rounded corners and icon details, not text.
 constexpr int kMinRunHeight = 7;
 constexpr int kMinRunArea = 40;
+// On a window, glyphs stay below a third of its height (taller shapes are pictures and
+// frames) and below this; a picture this small or smaller is a box cut around a control or a
+// line of text, whose glyphs may fill it.
+constexpr int kTallestGlyph = 200;
+constexpr int kTightBoxHeight = 64;
 
 struct Cluster {
     cv::Rect box;
@@ -193,7 +198,33 @@ std::vector<TextRun> splitStackedLines(const cv::Mat& gray, TextRun run) {
     return split;
 }
 
+int tallestGlyphIn(const cv::Mat& gray) {
+    const int tight = std::min(gray.rows, kTightBoxHeight);
+    return std::max(kMinRunHeight, std::min(kTallestGlyph, std::max(gray.rows / 3, tight)));
+}
+
 }  // namespace
+
+cv::Mat withPaperBorder(const cv::Mat& gray, int width) {
+    if (gray.empty()) return gray;
+    std::array<int, 256> histogram{};
+    const auto count = [&](const cv::Mat& strip) {
+        for (int y = 0; y < strip.rows; ++y) {
+            const auto* value = strip.ptr<std::uint8_t>(y);
+            for (int x = 0; x < strip.cols; ++x) ++histogram[value[x]];
+        }
+    };
+    count(gray.row(0));
+    count(gray.row(gray.rows - 1));
+    count(gray.col(0));
+    count(gray.col(gray.cols - 1));
+    const int paper =
+        static_cast<int>(std::max_element(histogram.begin(), histogram.end()) - histogram.begin());
+    cv::Mat padded;
+    cv::copyMakeBorder(gray, padded, width, width, width, width, cv::BORDER_CONSTANT,
+                       cv::Scalar(paper));
+    return padded;
+}
 
 std::vector<TextRun> findTextRuns(const cv::Mat& gray) {
     if (gray.rows < 2 || gray.cols < 2) return {};
@@ -208,7 +239,7 @@ std::vector<TextRun> findTextRuns(const cv::Mat& gray) {
     cv::Mat centroids;
     const int count =
         cv::connectedComponentsWithStats(glyphEdges, labels, stats, centroids, 8, CV_32S);
-    const int tallestGlyph = std::max(kMinRunHeight, std::min(200, gray.rows / 3));
+    const int tallestGlyph = tallestGlyphIn(gray);
     std::vector<Cluster> clusters;
     for (int label = 1; label < count; ++label) {
         const cv::Rect box(

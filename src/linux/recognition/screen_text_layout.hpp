@@ -13,6 +13,10 @@ struct TextRun {
     int lineHeight;  // height of the run's tallest glyph cluster
 };
 
+// The picture inside a border of its most frequent edge grey, so that glyphs cut off at the
+// picture's edge still show their outline there (a screen reader's cursor box is cut tight).
+cv::Mat withPaperBorder(const cv::Mat& gray, int width);
+
 // Finds the runs of text on a screenshot: glyph clusters from the image's edges, with the
 // straight strokes of field borders, separators and grid lines taken out, joined along each
 // text line while the gaps stay narrow. Runs come top to bottom, then left to right.

@@ -1,16 +1,13 @@
 #include "linux/recognition/tesseract_recognizer.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
-#include <cstring>
+#include <numeric>
+#include <thread>
 
-#include <tesseract/baseapi.h>
-#include <tesseract/resultiterator.h>
 #include <opencv2/imgproc.hpp>
 
 #include "linux/recognition/screen_text_layout.hpp"
-#include "linux/recognition/tesseract_text_observation.hpp"
 
 namespace orlo::linux_backend {
 namespace {
@@ -20,76 +17,9 @@ namespace {
 // times, headings stay as they are.
 constexpr int kTargetLineHeight = 28;
 constexpr int kMaxScale = 4;
-// Words Tesseract itself doubts this much are mostly icons and border remnants.
-constexpr float kMinWordConfidence = 40.0f;
-// A word made only of these characters is a piece of a border, a separator or a frame.
-constexpr const char* kStrokeCharacters = "|[](){}_=~`'\"!/\\-.,:;";
-constexpr float kMinStrokeWordConfidence = 90.0f;
-// A short word standing alone is often an icon, a check mark or a drop-down arrow that
-// Tesseract took for letters; it has to be read with more certainty.
-constexpr std::size_t kShortWord = 3;
-constexpr float kMinLoneShortWordConfidence = 65.0f;
-constexpr float kMinLoneCharacterConfidence = 93.0f;
-// Words split into separate observations where their gap is wider than this share of the
-// text height: a toolbar's buttons, a label and its value, table columns.
-constexpr double kSplitGap = 1.0;
-
-struct TextDeleter {
-    void operator()(char* text) const { delete[] text; }
-};
-using TesseractText = std::unique_ptr<char, TextDeleter>;
-
-struct ApiDeleter {
-    void operator()(tesseract::TessBaseAPI* api) const {
-        api->End();
-        delete api;
-    }
-};
-
-struct Symbol {
-    std::string text;
-    cv::Rect box;  // image pixels
-};
-
-struct Word {
-    std::string text;
-    float confidence = 0;
-    cv::Rect box;
-    std::vector<Symbol> symbols;
-};
-
-bool onlyStrokes(const std::string& text) {
-    return text.find_first_not_of(kStrokeCharacters) == std::string::npos;
-}
-
-// Vertical bars on a screen are borders, separators and text cursors, whatever Tesseract's
-// certainty.
-bool onlyBars(const std::string& text) {
-    return text.find_first_not_of('|') == std::string::npos;
-}
-
-// A text cursor or a field's edge right beside a word reads as a bar glued to it.
-void trimCursorBars(Word& word) {
-    auto& symbols = word.symbols;
-    const auto isBar = [](const Symbol& symbol) { return symbol.text == "|"; };
-    const auto first = std::find_if_not(symbols.begin(), symbols.end(), isBar);
-    const auto last = std::find_if_not(symbols.rbegin(), symbols.rend(), isBar).base();
-    if (first == symbols.end() || (first == symbols.begin() && last == symbols.end())) return;
-    symbols = std::vector<Symbol>(first, last);
-    word.text.clear();
-    word.box = symbols.front().box;
-    for (const Symbol& symbol : symbols) {
-        word.text += symbol.text;
-        word.box |= symbol.box;
-    }
-}
-
-bool likelyLoneWord(const Word& word) {
-    if (word.symbols.size() > kShortWord) return true;
-    if (word.symbols.size() == 1 && !std::isdigit(static_cast<unsigned char>(word.text[0])))
-        return word.confidence >= kMinLoneCharacterConfidence;
-    return word.confidence >= kMinLoneShortWordConfidence;
-}
+// Paper added around the picture before its runs are found.
+constexpr int kEdgePadding = 4;
+constexpr std::size_t kMostEngines = 2;
 
 int chosenScale(int requested, int lineHeight) {
     if (requested > 0) return requested;
@@ -100,163 +30,47 @@ int chosenScale(int requested, int lineHeight) {
 
 }  // namespace
 
-// One loaded Tesseract engine.
-class TesseractRecognizer::Engine {
-  public:
-    explicit Engine(const std::string& language) {
-        // Messages about estimated resolutions and empty pages would flood the console.
-        std::vector<std::string> names{"debug_file", "tessedit_do_invert"};
-        std::vector<std::string> values{"/dev/null", "0"};
-        auto api = std::unique_ptr<tesseract::TessBaseAPI, ApiDeleter>(new tesseract::TessBaseAPI);
-        if (api->Init(nullptr, language.c_str(), tesseract::OEM_LSTM_ONLY, nullptr, 0, &names,
-                      &values, false) != 0)
-            return;
-        api->SetPageSegMode(tesseract::PSM_SINGLE_LINE);
-        api_ = std::move(api);
-    }
-
-    bool loaded() const { return api_ != nullptr; }
-
-    std::vector<std::shared_ptr<const TextObservation>> read(const Image& image, int scale) {
-        cv::Mat rgba(image.height, image.width, CV_8UC4,
-                     const_cast<std::uint8_t*>(image.pixels.data()), image.stride);
-        cv::Mat gray;
-        cv::cvtColor(rgba, gray, cv::COLOR_RGBA2GRAY);
-        std::vector<std::shared_ptr<const TextObservation>> observations;
-        for (const TextRun& run : findTextRuns(gray)) {
-            const ReadableCrop crop = readableCrop(gray, run, chosenScale(scale, run.lineHeight));
-            for (auto& words : readLines(crop))
-                for (auto& phrase : splitAtWideGaps(std::move(words)))
-                    observations.push_back(observe(phrase, image.width, image.height));
-        }
-        return observations;
-    }
-
-  private:
-    // The words Tesseract reads in the crop, one list per text line, in image pixels.
-    std::vector<std::vector<Word>> readLines(const ReadableCrop& crop) {
-        api_->SetImage(crop.image.data, crop.image.cols, crop.image.rows, 1,
-                       static_cast<int>(crop.image.step));
-        api_->SetSourceResolution(96 * crop.scale);
-        std::vector<std::vector<Word>> lines;
-        if (api_->Recognize(nullptr) != 0) return lines;
-        std::unique_ptr<tesseract::ResultIterator> it(api_->GetIterator());
-        if (!it) return lines;
-        const auto toImage = [&](int left, int top, int right, int bottom) {
-            const int x = crop.origin.x + left / crop.scale;
-            const int y = crop.origin.y + top / crop.scale;
-            return cv::Rect(
-                x, y, std::max(1, crop.origin.x + (right + crop.scale - 1) / crop.scale - x),
-                std::max(1, crop.origin.y + (bottom + crop.scale - 1) / crop.scale - y));
-        };
-        std::vector<Word> line;
-        do {
-            if (it->Empty(tesseract::RIL_WORD)) continue;
-            if (it->IsAtBeginningOf(tesseract::RIL_TEXTLINE) && !line.empty())
-                lines.push_back(std::move(line)), line.clear();
-            Word word;
-            const TesseractText text(it->GetUTF8Text(tesseract::RIL_WORD));
-            if (text) word.text = text.get();
-            word.confidence = it->Confidence(tesseract::RIL_WORD);
-            int left, top, right, bottom;
-            it->BoundingBox(tesseract::RIL_WORD, &left, &top, &right, &bottom);
-            word.box = toImage(left, top, right, bottom);
-            tesseract::ResultIterator symbols(*it);
-            do {
-                const TesseractText symbolText(symbols.GetUTF8Text(tesseract::RIL_SYMBOL));
-                if (!symbolText) continue;
-                symbols.BoundingBox(tesseract::RIL_SYMBOL, &left, &top, &right, &bottom);
-                word.symbols.push_back({symbolText.get(), toImage(left, top, right, bottom)});
-            } while (!symbols.IsAtFinalElement(tesseract::RIL_WORD, tesseract::RIL_SYMBOL) &&
-                     symbols.Next(tesseract::RIL_SYMBOL));
-            trimCursorBars(word);
-            if (word.text.empty() || word.confidence < kMinWordConfidence) continue;
-            if (onlyBars(word.text)) continue;
-            if (onlyStrokes(word.text) && word.confidence < kMinStrokeWordConfidence) continue;
-            line.push_back(std::move(word));
-        } while (it->Next(tesseract::RIL_WORD));
-        if (!line.empty()) lines.push_back(std::move(line));
-        if (lines.size() == 1 && lines[0].size() == 1 && !likelyLoneWord(lines[0][0]))
-            lines.clear();
-        return lines;
-    }
-
-    static std::vector<std::vector<Word>> splitAtWideGaps(std::vector<Word> words) {
-        std::vector<int> heights;
-        for (const auto& word : words) heights.push_back(word.box.height);
-        std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
-        const double textHeight = heights[heights.size() / 2];
-        std::vector<std::vector<Word>> phrases(1);
-        for (auto& word : words) {
-            auto& phrase = phrases.back();
-            if (!phrase.empty() && word.box.x - (phrase.back().box.x + phrase.back().box.width) >
-                                       kSplitGap * textHeight)
-                phrases.emplace_back();
-            phrases.back().push_back(std::move(word));
-        }
-        return phrases;
-    }
-
-    // The observation of one phrase: its words joined by blanks, each symbol and each blank
-    // with its box.
-    static std::shared_ptr<const TextObservation> observe(const std::vector<Word>& phrase,
-                                                          int width, int height) {
-        std::string text;
-        std::vector<TextPiece> pieces;
-        const auto add = [&](const std::string& piece, const cv::Rect& box) {
-            pieces.push_back({text.size(), box.x, box.y, box.width, box.height});
-            text += piece;
-        };
-        for (std::size_t i = 0; i < phrase.size(); ++i) {
-            const Word& word = phrase[i];
-            if (i > 0) {
-                // The blank between two words covers the gap between them.
-                const cv::Rect& previous = phrase[i - 1].box;
-                const int left = previous.x + previous.width;
-                const int top = std::min(previous.y, word.box.y);
-                const int bottom =
-                    std::max(previous.y + previous.height, word.box.y + word.box.height);
-                add(" ", cv::Rect(left, top, std::max(1, word.box.x - left), bottom - top));
-            }
-            if (word.symbols.empty()) add(word.text, word.box);
-            for (const Symbol& symbol : word.symbols) add(symbol.text, symbol.box);
-        }
-        return std::make_shared<TesseractTextObservation>(std::move(text), pieces, width, height);
-    }
-
-    std::unique_ptr<tesseract::TessBaseAPI, ApiDeleter> api_;
-};
+std::size_t TesseractRecognizer::defaultEngines() {
+    return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMostEngines);
+}
 
 TesseractRecognizer::TesseractRecognizer() : TesseractRecognizer(Options{}) {}
-TesseractRecognizer::TesseractRecognizer(Options options) : options_(std::move(options)) {}
-TesseractRecognizer::~TesseractRecognizer() = default;
-
-TesseractRecognizer::Engine* TesseractRecognizer::engineOfThisThread() {
-    const std::lock_guard lock(mutex_);
-    auto& engine = engines_[std::this_thread::get_id()];
-    if (!engine) engine = std::make_unique<Engine>(options_.language);
-    return engine->loaded() ? engine.get() : nullptr;
-}
-
-bool TesseractRecognizer::prepareThisThread() {
-    return engineOfThisThread() != nullptr;
-}
-
-std::size_t TesseractRecognizer::loadedEngines() {
-    const std::lock_guard lock(mutex_);
-    return static_cast<std::size_t>(
-        std::count_if(engines_.begin(), engines_.end(),
-                      [](const auto& entry) { return entry.second->loaded(); }));
-}
+TesseractRecognizer::TesseractRecognizer(Options options)
+    : options_(std::move(options)), engines_(options_.language, options_.engines) {}
 
 std::optional<std::vector<std::shared_ptr<const TextObservation>>>
 TesseractRecognizer::recognizeText(const Image& image) {
-    Engine* engine = engineOfThisThread();
-    if (!engine) return std::nullopt;
+    if (!engines_.waitUntilLoaded()) return std::nullopt;
+    std::vector<std::shared_ptr<const TextObservation>> observations;
     if (image.empty() ||
         image.pixels.size() < image.stride * static_cast<std::size_t>(image.height))
-        return std::vector<std::shared_ptr<const TextObservation>>{};
-    return engine->read(image, options_.scale);
+        return observations;
+
+    cv::Mat rgba(image.height, image.width, CV_8UC4, const_cast<std::uint8_t*>(image.pixels.data()),
+                 image.stride);
+    cv::Mat gray;
+    cv::cvtColor(rgba, gray, cv::COLOR_RGBA2GRAY);
+    const cv::Mat page = withPaperBorder(gray, kEdgePadding);
+    const std::vector<TextRun> runs = findTextRuns(page);
+
+    // The largest runs go first, so that no engine is left with a long one at the end.
+    std::vector<std::size_t> order(runs.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return runs[a].box.area() > runs[b].box.area();
+    });
+    std::vector<std::vector<std::shared_ptr<const TextObservation>>> read(runs.size());
+    engines_.forEach(runs.size(), [&](TesseractEngine& engine, std::size_t job) {
+        const std::size_t index = order[job];
+        const TextRun& run = runs[index];
+        ReadableCrop crop = readableCrop(page, run, chosenScale(options_.scale, run.lineHeight));
+        crop.origin -= cv::Point(kEdgePadding, kEdgePadding);
+        read[index] = engine.read(crop, {image.width, image.height});
+    });
+    for (auto& phrases : read)
+        observations.insert(observations.end(), std::make_move_iterator(phrases.begin()),
+                            std::make_move_iterator(phrases.end()));
+    return observations;
 }
 
 }  // namespace orlo::linux_backend

@@ -1,47 +1,46 @@
 #pragma once
 
-#include <map>
-#include <memory>
-#include <mutex>
+#include <cstddef>
 #include <string>
-#include <thread>
 
+#include "linux/recognition/engine_threads.hpp"
 #include "platform/text_recognizer.hpp"
 
 namespace orlo::linux_backend {
 
 // Reads screen text with Tesseract's LSTM engine and its dictionary. Finds the runs of text
 // itself (screens are not pages), prepares each one (grey, dark on light, borders out,
-// scaled up) and has Tesseract read it as one line. Keeps one engine per calling thread,
-// loaded on that thread's first call and reused for every later one.
+// scaled up) and has Tesseract read it as one line. The runs are shared out over a few
+// engines on threads of their own, loaded once and kept.
 class TesseractRecognizer final : public TextRecognizer {
   public:
     struct Options {
         std::string language = "eng";
         // Upscaling of each run before reading; 0 chooses it from the run's text height.
         int scale = 0;
+        // Engines reading side by side; each holds its own model in memory (about 25 MB).
+        std::size_t engines = defaultEngines();
     };
 
     TesseractRecognizer();
     explicit TesseractRecognizer(Options options);
-    ~TesseractRecognizer() override;
 
     std::optional<std::vector<std::shared_ptr<const TextObservation>>> recognizeText(
         const Image& image) override;
 
-    // Loads the calling thread's engine now rather than on its first image; false when the
-    // language model cannot be loaded.
-    bool prepareThisThread();
-    // How many threads have an engine loaded.
-    std::size_t loadedEngines();
+    // Starts loading the engines in the background, so that the first picture does not wait
+    // for them; returns at once.
+    void startLoading() { engines_.start(); }
+    // Loads the engines now; false when the language model cannot be loaded.
+    bool prepare() { return engines_.waitUntilLoaded(); }
+    std::size_t loadedEngines() { return engines_.loadedEngines(); }
+
+    // One engine per core, at most two: a third gains little on screens and costs memory.
+    static std::size_t defaultEngines();
 
   private:
-    class Engine;
-    Engine* engineOfThisThread();
-
     Options options_;
-    std::mutex mutex_;  // guards engines_ only; each engine is used by its own thread
-    std::map<std::thread::id, std::unique_ptr<Engine>> engines_;
+    EngineThreads engines_;
 };
 
 }  // namespace orlo::linux_backend

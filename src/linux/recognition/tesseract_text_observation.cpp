@@ -25,7 +25,12 @@ struct PixelBox {
     }
 };
 
-Rect normalised(const PixelBox& box, int width, int height) {
+// Boxes of glyphs cut off at the picture's edge may reach past it; the picture bounds them.
+Rect normalised(PixelBox box, int width, int height) {
+    box.left = std::clamp(box.left, 0, width);
+    box.right = std::clamp(box.right, box.left, width);
+    box.top = std::clamp(box.top, 0, height);
+    box.bottom = std::clamp(box.bottom, box.top, height);
     return {static_cast<double>(box.left) / width,
             static_cast<double>(height - box.bottom) / height,
             static_cast<double>(box.right - box.left) / width,

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "painted_screen.hpp"
@@ -50,6 +51,26 @@ INSTANTIATE_TEST_SUITE_P(
         KnownText{"Install Updates", 26, true, QColor(20, 20, 20), Qt::white},
         KnownText{"Save changes", 11, false, QColor(120, 120, 120), QColor(239, 239, 239)},
         KnownText{"Invoice #1042.odt", 12, false, Qt::white, QColor(48, 140, 198)}));
+
+// A screen reader's cursor box is cut tight around its text: the ink touches the picture's
+// edges, or nearly.
+TEST(TesseractRecognizer, TextCutTightAtThePictureEdgesIsRead) {
+    for (const int margin : {0, 1, 3, 6}) {
+        for (const int pixelSize : {12, 15, 24}) {
+            PaintedScreen probe(10, 10, Qt::white);
+            const QRect ink = probe.text("Downloads", {0, 0}, pixelSize, Qt::black);
+            PaintedScreen screen(ink.width() + 2 * margin, ink.height() + 2 * margin, Qt::white);
+            screen.text("Downloads", {margin - ink.left(), margin - ink.top()}, pixelSize,
+                        Qt::black);
+            TesseractRecognizer recognizer;
+            std::vector<std::string> texts;
+            for (const auto& observation : read(recognizer, screen.image()))
+                texts.push_back(observation->bestString());
+            EXPECT_EQ(texts, std::vector<std::string>{"Downloads"})
+                << "margin " << margin << ", size " << pixelSize;
+        }
+    }
+}
 
 TEST(TesseractRecognizer, WideGapsSeparateObservationsAndFieldBordersStayOut) {
     PaintedScreen screen(520, 80, QColor(239, 239, 239));
@@ -103,20 +124,47 @@ TEST(TesseractRecognizer, UniformImagesGiveNothing) {
     EXPECT_TRUE(read(recognizer, Image{}).empty());
 }
 
-TEST(TesseractRecognizer, LoadsOneEnginePerThreadAndKeepsIt) {
-    TesseractRecognizer recognizer;
+TEST(TesseractRecognizer, LoadsItsEnginesOnceAndKeepsThemForEveryThread) {
+    TesseractRecognizer recognizer({.engines = 2});
     const Image image = Image::blank(40, 40);
     read(recognizer, image);
     read(recognizer, image);
-    EXPECT_EQ(recognizer.loadedEngines(), 1u);
     std::thread other([&] { read(recognizer, image); });
     other.join();
     EXPECT_EQ(recognizer.loadedEngines(), 2u);
 }
 
+// Sharing the runs out must not change what is read, nor the order it comes in.
+TEST(TesseractRecognizer, SeveralEnginesReadWhatOneReadsInTheSameOrder) {
+    PaintedScreen screen(640, 260, Qt::white);
+    const char* labels[] = {"Name:",     "Quarterly report",  "Size:",  "42 kB",
+                            "Modified:", "Yesterday at noon", "Owner:", "Ada Lovelace"};
+    for (int i = 0; i < 8; ++i)
+        screen.text(labels[i], {20 + (i % 2) * 220, 40 + (i / 2) * 55}, 14 + (i % 3) * 4,
+                    Qt::black);
+    const auto texts = [&](std::size_t engines) {
+        TesseractRecognizer recognizer({.engines = engines});
+        std::vector<std::string> found;
+        for (int pass = 0; pass < 2; ++pass) {
+            found.clear();
+            for (const auto& observation : read(recognizer, screen.image()))
+                found.push_back(observation->bestString());
+        }
+        return found;
+    };
+    const auto one = texts(1);
+    auto sorted = one;
+    std::sort(sorted.begin(), sorted.end());
+    std::vector<std::string> expected(std::begin(labels), std::end(labels));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(sorted, expected);
+    EXPECT_EQ(texts(2), one);
+    EXPECT_EQ(texts(3), one);
+}
+
 TEST(TesseractRecognizer, MissingLanguageModelFailsTheRequest) {
     TesseractRecognizer recognizer({.language = "no-such-language"});
-    EXPECT_FALSE(recognizer.prepareThisThread());
+    EXPECT_FALSE(recognizer.prepare());
     EXPECT_FALSE(recognizer.recognizeText(Image::blank(10, 10)).has_value());
 }
 
