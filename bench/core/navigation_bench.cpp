@@ -12,10 +12,13 @@
 #include "core/support/file_logger.hpp"
 #include "platform/preferences.hpp"
 #include "platform/secret_store.hpp"
+#include "support/silent_stores.hpp"
 
 namespace {
 
 using namespace orlo;
+using bench::NoPreferences;
+using bench::NoSecrets;
 
 // Stand-ins that take what the commands hand over and keep nothing, so that only the
 // commands' own work is measured.
@@ -26,26 +29,6 @@ struct Sink final : SpeechOutput, TonePlayer, Pointer, ImageDescriber {
     void playTone(float, float) override {}
     void warp(Point point) override { bytes += point.x > 0; }
     void askAboutImage(std::shared_ptr<const Image>) override {}
-};
-
-struct NoPreferences final : Preferences {
-    bool hasKey(std::string_view) const override { return false; }
-    std::optional<bool> boolValue(std::string_view) const override { return {}; }
-    std::optional<std::int64_t> integerValue(std::string_view) const override { return {}; }
-    std::optional<std::string> stringValue(std::string_view) const override { return {}; }
-    std::optional<std::vector<std::uint8_t>> dataValue(std::string_view) const override {
-        return {};
-    }
-    void setBool(std::string_view, bool) override {}
-    void setInteger(std::string_view, std::int64_t) override {}
-    void setString(std::string_view, std::string_view) override {}
-    void setData(std::string_view, const std::vector<std::uint8_t>&) override {}
-    void commit() override {}
-};
-
-struct NoSecrets final : SecretStore {
-    int store(std::string_view, const std::vector<std::uint8_t>&) override { return -1; }
-    std::optional<std::vector<std::uint8_t>> retrieve(std::string_view) override { return {}; }
 };
 
 // A 1280x800 window's worth of result: 40 lines of 8 words.

@@ -25,12 +25,15 @@
 #include "linux/x11/x11_window_system.hpp"
 #include "platform/preferences.hpp"
 #include "platform/secret_store.hpp"
+#include "support/silent_stores.hpp"
 
 extern char** environ;
 
 namespace {
 
 using namespace orlo;
+using bench::NoPreferences;
+using bench::NoSecrets;
 using Clock = std::chrono::steady_clock;
 
 double millisecondsBetween(Clock::time_point from, Clock::time_point to) {
@@ -79,26 +82,6 @@ struct Quiet final : Logger, SpeechOutput, NavigationKeys, Dialogs, SystemSounds
     AlertResponse runAlert(const AlertSpec&) override { return {}; }
     void returnFocus() override {}
     void play(SystemSound) override {}
-};
-
-struct NoPreferences final : Preferences {
-    bool hasKey(std::string_view) const override { return false; }
-    std::optional<bool> boolValue(std::string_view) const override { return {}; }
-    std::optional<std::int64_t> integerValue(std::string_view) const override { return {}; }
-    std::optional<std::string> stringValue(std::string_view) const override { return {}; }
-    std::optional<std::vector<std::uint8_t>> dataValue(std::string_view) const override {
-        return {};
-    }
-    void setBool(std::string_view, bool) override {}
-    void setInteger(std::string_view, std::int64_t) override {}
-    void setString(std::string_view, std::string_view) override {}
-    void setData(std::string_view, const std::vector<std::uint8_t>&) override {}
-    void commit() override {}
-};
-
-struct NoSecrets final : SecretStore {
-    int store(std::string_view, const std::vector<std::uint8_t>&) override { return -1; }
-    std::optional<std::vector<std::uint8_t>> retrieve(std::string_view) override { return {}; }
 };
 
 #ifdef ORLO_TEST_WINDOW
