@@ -49,8 +49,6 @@ pids+=($!)
 for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.05; done
 pactl set-default-sink ci_null >/dev/null 2>&1 || true
 
-# Recognition is several times slower with OpenMP threads on two cores.
-export OMP_THREAD_LIMIT=1
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 
 "$@"

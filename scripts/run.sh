@@ -5,9 +5,6 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake --preset default >/dev/null
 cmake --build --preset default
-# Recognition is several times slower with OpenMP threads on two cores; the variable must be
-# in place before the process starts.
-export OMP_THREAD_LIMIT=1
 # Without a desktop Orlo says so and ends with status 3; the run then shows recognition on the
 # bundled sample screenshot instead.
 status=0

@@ -26,7 +26,6 @@
 #include "linux/recognition/image_file.hpp"
 #include "linux/recognition/opencv_rectangle_detector.hpp"
 #include "linux/recognition/tesseract_recognizer.hpp"
-#include "linux/recognition/thread_limit.hpp"
 #include "linux/resources/resource_folder.hpp"
 #include "linux/sound/canberra_system_sounds.hpp"
 #include "linux/speech/orca_presence.hpp"
@@ -75,7 +74,6 @@ void openFile(const char* path, Orlo& orlo) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    ensureSingleOpenMpThread(argv);
     if (argc > 1 && std::strcmp(argv[1], "scan") == 0) return runScanCommand(argc - 2, argv + 2);
     if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
         std::printf("Orlo %s\n", kVersion);

@@ -1,7 +1,6 @@
 // How a scan of the bundled 1280x800 screenshot splits its time: decoding the file, loading
-// an engine, finding and preparing the runs of text, reading them, finding rectangles and
-// ordering the items; plus the resident memory once an engine has read a window. Run with
-// OMP_THREAD_LIMIT=1 (scripts/headless-session.sh sets it), as Orlo does.
+// the engines, finding and preparing the runs of text, reading them, finding rectangles and
+// ordering the items; plus the resident memory once the engines have read a window.
 
 #include <benchmark/benchmark.h>
 
@@ -47,13 +46,19 @@ void BM_DecodePng(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodePng)->Unit(benchmark::kMillisecond);
 
-void BM_LoadEngine(benchmark::State& state) {
+// The argument is the number of engines, loaded side by side on their own threads.
+void BM_LoadEngines(benchmark::State& state) {
     for (auto _ : state) {
-        TesseractRecognizer recognizer;
+        TesseractRecognizer recognizer({.engines = static_cast<std::size_t>(state.range(0))});
         if (!recognizer.prepare()) state.SkipWithError("no English model");
     }
 }
-BENCHMARK(BM_LoadEngine)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LoadEngines)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime()
+    ->Arg(1)
+    ->Arg(2);
 
 void BM_FindAndPrepareTextRuns(benchmark::State& state) {
     const Image& image = screenshot();
@@ -128,6 +133,6 @@ void BM_ScanWithLoadedEngine(benchmark::State& state) {
     }
     state.counters["resident_MB"] = residentMegabytes();
 }
-BENCHMARK(BM_ScanWithLoadedEngine)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ScanWithLoadedEngine)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 }  // namespace

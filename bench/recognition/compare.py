@@ -3,9 +3,9 @@
 
 For every bench/samples/NAME.png with its ground truth NAME.json, both commands run as
 one-shot processes, alternating, --repeat times, in the caller's environment without
-OMP_THREAD_LIMIT: the plain command as a user types it (Orlo sets the variable for itself by
-re-executing). Plain tesseract also runs with OMP_THREAD_LIMIT=1 for reference. The median
-wall time and CPU time of each are kept. Prints per image and overall: word recall,
+OMP_THREAD_LIMIT: the plain command as a user types it (Orlo keeps Tesseract's OpenMP loops
+on its own reading threads). Plain tesseract also runs with OMP_THREAD_LIMIT=1 for
+reference. The median wall time and CPU time of each are kept. Prints per image and overall: word recall,
 precision and F1 (bags of words), character error rate, ground-truth lines that come out
 whole as one line in the right order, the times and their ratio, and, for Orlo with
 "Detect Objects" on, the "OBJECT" items and how many icon-only buttons they cover.

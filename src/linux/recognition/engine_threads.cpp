@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <exception>
 
+#include "linux/recognition/thread_limit.hpp"
+
 namespace orlo::linux_backend {
 
 EngineThreads::EngineThreads(std::string language, std::size_t count)
@@ -50,6 +52,7 @@ void EngineThreads::forEach(std::size_t count, const Job& job) {
 }
 
 void EngineThreads::work() {
+    keepOpenMpOnThisThread();
     TesseractEngine engine(language_);
     std::unique_lock lock(mutex_);
     ++finishedLoading_;

@@ -1,16 +1,12 @@
 #include "linux/recognition/thread_limit.hpp"
 
-#include <unistd.h>
-
-#include <cstdlib>
+#include <omp.h>
 
 namespace orlo::linux_backend {
 
-void ensureSingleOpenMpThread(char** argv) {
-    if (std::getenv("OMP_THREAD_LIMIT") != nullptr) return;
-    if (setenv("OMP_THREAD_LIMIT", "1", 1) != 0) return;
-    execv("/proc/self/exe", argv);
-    // Still here: the re-execution failed, so run on with the slower default.
+void keepOpenMpOnThisThread() {
+    // No nested level may be active, the outermost included: every team has one thread.
+    omp_set_max_active_levels(0);
 }
 
 }  // namespace orlo::linux_backend

@@ -2,10 +2,11 @@
 
 namespace orlo::linux_backend {
 
-// Makes sure OMP_THREAD_LIMIT=1 is in effect: Tesseract's OpenMP threads make recognition
-// several times slower on small machines, and libgomp reads the variable only when the
-// process starts. When it is missing, sets it and re-executes the program (call this first
-// in main, before any library starts threads); returns only when no re-execution happened.
-void ensureSingleOpenMpThread(char** argv);
+// Runs Tesseract's parallel loops on the calling thread alone. Tesseract asks OpenMP for teams
+// of up to ten threads; on a small machine they busy-wait and make reading several times
+// slower. The limit belongs to the calling thread, so every thread that reads calls this
+// before it loads its engine. (OMP_THREAD_LIMIT=1 does the same for the whole process, but
+// only when it is set before the process starts.)
+void keepOpenMpOnThisThread();
 
 }  // namespace orlo::linux_backend

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <iterator>
 #include <thread>
 
 #include "painted_screen.hpp"
@@ -160,6 +162,23 @@ TEST(TesseractRecognizer, SeveralEnginesReadWhatOneReadsInTheSameOrder) {
     EXPECT_EQ(sorted, expected);
     EXPECT_EQ(texts(2), one);
     EXPECT_EQ(texts(3), one);
+}
+
+std::size_t threadsOfThisProcess() {
+    return static_cast<std::size_t>(
+        std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                      std::filesystem::directory_iterator()));
+}
+
+// Tesseract's OpenMP loops would start teams of threads that busy-wait beside the engines.
+TEST(TesseractRecognizer, ReadingStartsNoThreadsBesideTheEngines) {
+    PaintedScreen screen(640, 120, Qt::white);
+    screen.text("Recognition stays on the reading threads", {20, 60}, 15, Qt::black);
+    TesseractRecognizer recognizer({.engines = 2});
+    const std::size_t before = threadsOfThisProcess();
+    ASSERT_TRUE(recognizer.prepare());
+    EXPECT_FALSE(read(recognizer, screen.image()).empty());
+    EXPECT_EQ(threadsOfThisProcess(), before + 2);
 }
 
 TEST(TesseractRecognizer, MissingLanguageModelFailsTheRequest) {
