@@ -25,7 +25,14 @@ void EngineThreads::start() {
     for (std::size_t i = 0; i < count_; ++i) threads_.emplace_back([this] { work(); });
 }
 
-bool EngineThreads::waitUntilLoaded() {
+bool EngineThreads::waitUntilReady() {
+    start();
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return loaded_ > 0 || finishedLoading_ == count_; });
+    return loaded_ > 0;
+}
+
+bool EngineThreads::waitUntilAllLoaded() {
     start();
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return finishedLoading_ == count_; });
@@ -38,7 +45,7 @@ std::size_t EngineThreads::loadedEngines() {
 }
 
 void EngineThreads::forEach(std::size_t count, const Job& job) {
-    if (count == 0 || !waitUntilLoaded()) return;
+    if (count == 0 || !waitUntilReady()) return;
     const std::lock_guard turn(batchTurn_);
     std::unique_lock lock(mutex_);
     job_ = &job;
@@ -60,6 +67,7 @@ void EngineThreads::work() {
     changed_.notify_all();
     if (!engine.loaded()) return;
 
+    // An engine that gets ready while a batch is being read joins it.
     std::size_t lastBatch = 0;
     while (true) {
         changed_.wait(lock, [&] { return stopping_ || (job_ && batch_ != lastBatch); });

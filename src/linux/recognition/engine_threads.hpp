@@ -15,7 +15,9 @@ namespace orlo::linux_backend {
 
 // A few threads, each with a Tesseract engine of its own that it loads once and keeps, that
 // share out the runs of one picture: on two cores a window reads in about half the time. The
-// engines load in the background as soon as the threads start.
+// engines load side by side in the background as soon as the threads start (measured: one
+// after the other makes a one-shot scan about 90 ms slower); reading begins once the first
+// is ready.
 class EngineThreads {
   public:
     using Job = std::function<void(TesseractEngine&, std::size_t)>;
@@ -27,12 +29,15 @@ class EngineThreads {
 
     // Starts the threads and the loading of their engines, once; returns at once.
     void start();
-    // Starts them if need be and waits for the loading; false when no engine could be loaded.
-    bool waitUntilLoaded();
+    // Start them if need be and wait until the first engine can read, or until every engine
+    // has loaded; false when no engine could be loaded.
+    bool waitUntilReady();
+    bool waitUntilAllLoaded();
     std::size_t loadedEngines();
 
-    // Runs job(engine, i) for every i below `count`, spread over the loaded engines; returns
-    // when all are done. Calls from several threads take turns.
+    // Runs job(engine, i) for every i below `count`, spread over the engines ready to read
+    // (one that gets ready meanwhile joins in); returns when all are done. Calls from several
+    // threads take turns.
     void forEach(std::size_t count, const Job& job);
 
   private:

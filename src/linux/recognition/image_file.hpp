@@ -7,7 +7,7 @@
 
 namespace orlo::linux_backend {
 
-// Decodes a PNG or JPEG file (anything QImage reads) into an RGBA image; nothing when the
+// Decodes a PNG or JPEG file (anything Leptonica reads) into an RGBA image; nothing when the
 // file is missing or cannot be decoded.
 std::optional<Image> loadImageFile(const std::filesystem::path& path);
 

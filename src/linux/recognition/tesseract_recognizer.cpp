@@ -40,7 +40,7 @@ TesseractRecognizer::TesseractRecognizer(Options options)
 
 std::optional<std::vector<std::shared_ptr<const TextObservation>>>
 TesseractRecognizer::recognizeText(const Image& image) {
-    if (!engines_.waitUntilLoaded()) return std::nullopt;
+    if (!engines_.waitUntilReady()) return std::nullopt;
     std::vector<std::shared_ptr<const TextObservation>> observations;
     if (image.empty() ||
         image.pixels.size() < image.stride * static_cast<std::size_t>(image.height))

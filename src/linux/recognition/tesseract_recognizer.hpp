@@ -32,7 +32,7 @@ class TesseractRecognizer final : public TextRecognizer {
     // for them; returns at once.
     void startLoading() { engines_.start(); }
     // Loads the engines now; false when the language model cannot be loaded.
-    bool prepare() { return engines_.waitUntilLoaded(); }
+    bool prepare() { return engines_.waitUntilAllLoaded(); }
     std::size_t loadedEngines() { return engines_.loadedEngines(); }
 
     // One engine per core, at most two: a third gains little on screens and costs memory.

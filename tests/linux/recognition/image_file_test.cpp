@@ -36,11 +36,35 @@ TEST_F(ImageFile, DecodesPngAndJpegIntoRgba) {
     }
 }
 
+// Screenshot tools write grey and palette PNGs of plain dialogs.
+TEST_F(ImageFile, GreyAndPalettePicturesBecomeOpaqueRgba) {
+    testing::PaintedScreen screen(64, 48, QColor(90, 90, 90));
+    const QImage grey = screen.qimage().convertToFormat(QImage::Format_Grayscale8);
+    QImage palette(64, 48, QImage::Format_Indexed8);
+    palette.setColorTable({qRgb(200, 200, 200), qRgb(90, 90, 90)});
+    palette.fill(1);
+    for (const auto& [name, picture] : {std::pair{"grey.png", grey}, {"palette.png", palette}}) {
+        const auto file = folder / name;
+        ASSERT_TRUE(picture.save(QString::fromStdString(file.string()), "png"));
+        const auto image = loadImageFile(file);
+        ASSERT_TRUE(image.has_value()) << name;
+        const std::uint8_t* pixel = image->pixel(5, 5);
+        EXPECT_NEAR(pixel[0], 90, 2) << name;
+        EXPECT_NEAR(pixel[1], 90, 2) << name;
+        EXPECT_NEAR(pixel[2], 90, 2) << name;
+        EXPECT_EQ(pixel[3], 255) << name;
+    }
+}
+
 TEST_F(ImageFile, MissingOrUndecodableFilesGiveNothing) {
     EXPECT_FALSE(loadImageFile(folder / "missing.png").has_value());
     const auto corrupt = folder / "corrupt.png";
     std::ofstream(corrupt) << "\x89PNG but not really";
     EXPECT_FALSE(loadImageFile(corrupt).has_value());
+    const auto text = folder / "notes.txt";
+    std::ofstream(text) << "Not a picture at all.\n";
+    EXPECT_FALSE(loadImageFile(text).has_value());
+    EXPECT_FALSE(loadImageFile(folder).has_value());
 }
 
 }  // namespace

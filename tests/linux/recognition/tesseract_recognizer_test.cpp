@@ -7,6 +7,8 @@
 #include <iterator>
 #include <thread>
 
+#include <opencv2/core/utility.hpp>
+
 #include "painted_screen.hpp"
 
 namespace orlo::linux_backend {
@@ -129,7 +131,9 @@ TEST(TesseractRecognizer, UniformImagesGiveNothing) {
 TEST(TesseractRecognizer, LoadsItsEnginesOnceAndKeepsThemForEveryThread) {
     TesseractRecognizer recognizer({.engines = 2});
     const Image image = Image::blank(40, 40);
-    read(recognizer, image);
+    read(recognizer, image);  // reading starts once the first engine is ready
+    ASSERT_TRUE(recognizer.prepare());
+    EXPECT_EQ(recognizer.loadedEngines(), 2u);
     read(recognizer, image);
     std::thread other([&] { read(recognizer, image); });
     other.join();
@@ -146,6 +150,7 @@ TEST(TesseractRecognizer, SeveralEnginesReadWhatOneReadsInTheSameOrder) {
                     Qt::black);
     const auto texts = [&](std::size_t engines) {
         TesseractRecognizer recognizer({.engines = engines});
+        EXPECT_TRUE(recognizer.prepare());  // every engine takes part from the first picture
         std::vector<std::string> found;
         for (int pass = 0; pass < 2; ++pass) {
             found.clear();
@@ -174,6 +179,8 @@ std::size_t threadsOfThisProcess() {
 TEST(TesseractRecognizer, ReadingStartsNoThreadsBesideTheEngines) {
     PaintedScreen screen(640, 120, Qt::white);
     screen.text("Recognition stays on the reading threads", {20, 60}, 15, Qt::black);
+    // OpenCV's own worker pool starts on its first parallel loop and stays; it is not ours.
+    cv::parallel_for_(cv::Range(0, 64), [](const cv::Range&) {});
     TesseractRecognizer recognizer({.engines = 2});
     const std::size_t before = threadsOfThisProcess();
     ASSERT_TRUE(recognizer.prepare());

@@ -1,4 +1,5 @@
-// Orlo's entry: picks the Linux backends and hands them to the platform-free application.
+// The desktop application: picks the Linux backends and hands them to the platform-free
+// application object. Started through the `orlo` command.
 
 #include <QApplication>
 
@@ -12,7 +13,6 @@
 
 #include "core/app/orlo.hpp"
 #include "linux/audio/rtaudio_output.hpp"
-#include "linux/cli/scan_command.hpp"
 #include "linux/clipboard/qt_clipboard.hpp"
 #include "linux/desktop/single_instance.hpp"
 #include "linux/desktop/tray_icon.hpp"
@@ -74,7 +74,6 @@ void openFile(const char* path, Orlo& orlo) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1 && std::strcmp(argv[1], "scan") == 0) return runScanCommand(argc - 2, argv + 2);
     if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
         std::printf("Orlo %s\n", kVersion);
         return 0;
