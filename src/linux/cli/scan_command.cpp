@@ -92,7 +92,7 @@ int runScanCommand(int argumentCount, char** arguments) {
     settings.load();
 
     OpenCvRectangleDetector rectangles;
-    if (!texts.prepare()) {
+    if (!texts.waitUntilReady()) {
         std::fputs("orlo scan: cannot load the Tesseract English model\n", stderr);
         return 1;
     }

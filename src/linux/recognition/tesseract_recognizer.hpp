@@ -31,7 +31,9 @@ class TesseractRecognizer final : public TextRecognizer {
     // Starts loading the engines in the background, so that the first picture does not wait
     // for them; returns at once.
     void startLoading() { engines_.start(); }
-    // Loads the engines now; false when the language model cannot be loaded.
+    // Waits until the first engine can read, or until every engine has loaded; false when the
+    // language model cannot be loaded.
+    bool waitUntilReady() { return engines_.waitUntilReady(); }
     bool prepare() { return engines_.waitUntilAllLoaded(); }
     std::size_t loadedEngines() { return engines_.loadedEngines(); }
 
