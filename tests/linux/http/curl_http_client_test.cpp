@@ -52,6 +52,25 @@ struct Gate {
     }
 };
 
+// A loopback server whose "/slow" answer ("late") waits for its gate, and whose "/fast"
+// answer ("quick") does not. The gate opens at the latest when the server goes.
+struct GatedServer {
+    Gate gate;
+    LoopbackServer server;
+    GatedServer() {
+        server.server().Get("/slow", [this](const httplib::Request&, httplib::Response& response) {
+            gate.wait();
+            response.set_content("late", "text/plain");
+        });
+        server.server().Get("/fast", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content("quick", "text/plain");
+        });
+        server.start();
+    }
+    ~GatedServer() { gate.release(); }
+    std::string url(const std::string& path) { return server.url(path); }
+};
+
 TEST(CurlHttpClient, PostsMethodHeadersAndBodyAndReturnsStatusAndBody) {
     LoopbackServer server;
     server.server().Post("/echo", [](const httplib::Request& request, httplib::Response& response) {
@@ -132,16 +151,8 @@ TEST(CurlHttpClient, OnlyHttpAndHttpsAddressesAreFetched) {
 }
 
 TEST(CurlHttpClient, CancelReportsACancelledErrorAndLeavesOtherRequestsRunning) {
-    Gate gate;
-    LoopbackServer server;
-    server.server().Get("/slow", [&](const httplib::Request&, httplib::Response& response) {
-        gate.wait();
-        response.set_content("late", "text/plain");
-    });
-    server.server().Get("/fast", [](const httplib::Request&, httplib::Response& response) {
-        response.set_content("quick", "text/plain");
-    });
-    server.start();
+    GatedServer server;
+    Gate& gate = server.gate;
     CurlHttpClient client;
 
     ResultWaiter slow;
@@ -159,13 +170,8 @@ TEST(CurlHttpClient, CancelReportsACancelledErrorAndLeavesOtherRequestsRunning) 
 }
 
 TEST(CurlHttpClient, DestroyedTaskNeverCallsItsCompletion) {
-    Gate gate;
-    LoopbackServer server;
-    server.server().Get("/slow", [&](const httplib::Request&, httplib::Response& response) {
-        gate.wait();
-        response.set_content("late", "text/plain");
-    });
-    server.start();
+    GatedServer server;
+    Gate& gate = server.gate;
     std::atomic<int> calls{0};
     {
         CurlHttpClient client;
@@ -180,13 +186,8 @@ TEST(CurlHttpClient, DestroyedTaskNeverCallsItsCompletion) {
 }
 
 TEST(CurlHttpClient, TimeOutEndsTheRequest) {
-    Gate gate;
-    LoopbackServer server;
-    server.server().Get("/slow", [&](const httplib::Request&, httplib::Response& response) {
-        gate.wait();
-        response.set_content("late", "text/plain");
-    });
-    server.start();
+    GatedServer server;
+    Gate& gate = server.gate;
     CurlHttpClient client;
     ResultWaiter waiter;
     auto task = client.start({server.url("/slow"), "GET", {}, "", 300ms}, waiter.completion());
