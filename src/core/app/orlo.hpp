@@ -167,12 +167,12 @@ class Orlo {
     std::unique_ptr<ShortcutStore> shortcuts_;
     std::unique_ptr<CommandTable> commands_;  // after the list it registers
     CommandActions actions_;                  // what the table calls, filled by each attach
+    LateDescriber describer_{logger_};        // before the navigation commands that hold it
     std::unique_ptr<TargetCapture> targetCapture_;
     std::unique_ptr<WindowScan> windowScan_;
     std::unique_ptr<NavigationCommands> navigationCommands_;
     std::unique_ptr<ScanTargetImageSource> aiTarget_;
     std::unique_ptr<AiDescription> ai_;
-    LateDescriber describer_{logger_};
 };
 
 }  // namespace orlo
