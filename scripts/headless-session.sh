@@ -18,7 +18,10 @@ if [ "${ORLO_HEADLESS_INNER:-}" != 1 ]; then
 fi
 
 pids=()
-cleanup() { for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done; }
+# Stopped newest first, so that the window manager's keeper goes before the X server.
+cleanup() {
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
+}
 trap cleanup EXIT
 
 # X server on the first free display number.
@@ -28,18 +31,20 @@ Xvfb ":$display" -screen 0 1920x1080x24 -nolisten tcp >"$ORLO_SESSION_DIR/xvfb.l
 pids+=($!)
 export DISPLAY=":$display"
 for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
-# The window manager, once it has announced itself on the root window; one retry if not.
+# The window manager, kept running: every test that activates a window fails without it. If
+# it ever exits, the session says so and starts it again.
+keep_window_manager() {
+  while true; do
+    openbox >>"$ORLO_SESSION_DIR/openbox.log" 2>&1
+    echo "headless session: openbox exited with status $?; starting it again" >&2
+    sleep 0.2
+  done
+}
+keep_window_manager &
+pids+=($!)
 wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-for attempt in 1 2; do
-  openbox >>"$ORLO_SESSION_DIR/openbox.log" 2>&1 &
-  wm=$!
-  for _ in $(seq 100); do wm_ready && break; sleep 0.05; done
-  wm_ready && break
-  echo "headless session: openbox did not start (attempt $attempt):" >&2
-  cat "$ORLO_SESSION_DIR/openbox.log" >&2
-  kill "$wm" 2>/dev/null || true
-done
-pids+=("$wm")
+for _ in $(seq 200); do wm_ready && break; sleep 0.05; done
+wm_ready || echo "headless session: the window manager has not announced itself" >&2
 
 # Keyring with the secrets component, unlocked with a throw-away password.
 eval "$(echo -n orlo-test | gnome-keyring-daemon --unlock --components=secrets 2>/dev/null)" || true
@@ -61,14 +66,4 @@ pactl set-default-sink ci_null >/dev/null 2>&1 || true
 
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 
-status=0
-"$@" || status=$?
-# Tests that need window activation fail together when the window manager is gone; say so.
-if [ "$status" -ne 0 ]; then
-  wm_state=$(awk '{print $3}' "/proc/$wm/stat" 2>/dev/null || echo gone)
-  if [ "$wm_state" != S ] && [ "$wm_state" != R ]; then
-    echo "headless session: the window manager is $wm_state; its log:" >&2
-    cat "$ORLO_SESSION_DIR/openbox.log" >&2
-  fi
-fi
-exit "$status"
+"$@"
