@@ -49,6 +49,8 @@ constexpr const char* kNoDisplay =
     "Orlo needs an X11 desktop: no X display could be opened (is DISPLAY set?).\n"
     "To try recognition without a desktop: orlo scan IMAGE\n";
 constexpr const char* kTrayTitle = "Orlo";
+// Screen readers name Orlo's dialogs by this, whatever the program file is called.
+constexpr const char* kApplicationName = "Orlo";
 constexpr int kNoDisplayStatus = 3;  // scripts/run.sh falls back to a scan of the sample
 
 // Qt ends the process when it cannot open its display; asked first, the user gets a reason.
@@ -85,6 +87,7 @@ int main(int argc, char** argv) {
     const char* fileToOpen = argc > 1 ? argv[1] : nullptr;
 
     QApplication application(argc, argv);
+    application.setApplicationName(kApplicationName);
     application.setQuitOnLastWindowClosed(false);  // Orlo lives in the tray, not in a window
     QtMainThread mainThread(application);
     JsonFilePreferences preferences(XdgDirectories::preferencesFile());
