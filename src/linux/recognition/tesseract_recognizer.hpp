@@ -18,7 +18,7 @@ class TesseractRecognizer final : public TextRecognizer {
         std::string language = "eng";
         // Upscaling of each run before reading; 0 chooses it from the run's text height.
         int scale = 0;
-        // Engines reading side by side; each holds its own model in memory (about 25 MB).
+        // Engines reading side by side; each holds its own model (about 14 MB resident).
         std::size_t engines = defaultEngines();
     };
 
@@ -37,7 +37,7 @@ class TesseractRecognizer final : public TextRecognizer {
     bool prepare() { return engines_.waitUntilAllLoaded(); }
     std::size_t loadedEngines() { return engines_.loadedEngines(); }
 
-    // One engine per core, at most two: a third gains little on screens and costs memory.
+    // One engine per core, at most two, so that memory stays bounded on larger machines.
     static std::size_t defaultEngines();
 
   private:
