@@ -7,23 +7,17 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
+#include <memory>
 #include <random>
 
 #include "core/ai/ai_description.hpp"
 #include "core/ai/gpt_engine.hpp"
 #include "core/support/base64.hpp"
 #include "core/support/file_logger.hpp"
-#include "fakes/fake_target_image_source.hpp"
-#include "fakes/memory_preferences.hpp"
-#include "fakes/memory_secret_store.hpp"
-#include "fakes/queue_main_thread.hpp"
-#include "fakes/recording_clipboard.hpp"
-#include "fakes/recording_navigation_keys.hpp"
-#include "fakes/recording_speech.hpp"
-#include "fakes/scripted_dialogs.hpp"
 #include "fakes/scripted_http_client.hpp"
 #include "linux/http/curl_http_client.hpp"
 #include "linux/image/qt_jpeg_encoder.hpp"
+#include "support/ai_fakes.hpp"
 
 namespace orlo::linux_backend {
 namespace {
@@ -92,37 +86,27 @@ void JsonBodyFullHd(benchmark::State& state) {
 }
 BENCHMARK(JsonBodyFullHd)->Unit(benchmark::kMillisecond);
 
+// The real log, dated and queued, written to nowhere.
+struct NullFileLog {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> sink{std::fopen("/dev/null", "w"),
+                                                         &std::fclose};
+    FileLogger logger{std::nullopt, [] { return false; }, sink.get()};
+};
+
 // Everything fake but the encoder and the HTTP client.
-struct Rig {
-    explicit Rig(HttpClient& client, Engine engine = Engine::gpt) : http(client) {
+struct Rig : NullFileLog, testing_support::AiFakes {
+    explicit Rig(HttpClient& client, Engine engine = Engine::gpt) : AiFakes(logger), http(client) {
         settings.engine = static_cast<int>(engine);
         settings.apiKey = "sk-bench";
         settings.useLastPrompt = true;
         target.image = std::make_shared<const Image>(fullHd());
         ai = std::make_unique<AiDescription>(
-            AiDescriptionServices{http, mainThread, settings, navigation, navigationKeys, target,
-                                  speech, clipboard, encoder, dialogs, secrets, logger},
+            services(http, encoder, logger),
             LocalServerAddresses{"http://127.0.0.1:9", "http://127.0.0.1:9"});
     }
     HttpClient& http;
-    fakes::MemoryPreferences preferences;
-    fakes::MemorySecretStore secrets;
-    std::FILE* sink = std::fopen("/dev/null", "w");
-    FileLogger logger{std::nullopt, [] { return false; }, sink};
-    Settings settings{preferences, secrets, logger};
-    NavigationState navigation;
-    fakes::RecordingNavigationKeys navigationKeys;
-    fakes::FakeTargetImageSource target{navigation};
-    fakes::RecordingSpeech speech;
-    fakes::RecordingClipboard clipboard;
     QtJpegEncoder encoder;
-    fakes::ScriptedDialogs dialogs;
-    fakes::QueueMainThread mainThread;
     std::unique_ptr<AiDescription> ai;
-    ~Rig() {
-        ai.reset();
-        std::fclose(sink);
-    }
 };
 
 // The whole main-thread part of "Ask": capture hand-over, JPEG, Base64, JSON, and starting

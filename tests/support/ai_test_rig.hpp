@@ -8,37 +8,19 @@
 #include "core/ai/ai_description.hpp"
 #include "core/support/base64.hpp"
 #include "fakes/fake_image_encoder.hpp"
-#include "fakes/fake_target_image_source.hpp"
-#include "fakes/memory_preferences.hpp"
-#include "fakes/memory_secret_store.hpp"
-#include "fakes/queue_main_thread.hpp"
-#include "fakes/recording_clipboard.hpp"
 #include "fakes/recording_logger.hpp"
-#include "fakes/recording_navigation_keys.hpp"
-#include "fakes/recording_speech.hpp"
-#include "fakes/scripted_dialogs.hpp"
 #include "fakes/scripted_http_client.hpp"
+#include "support/ai_fakes.hpp"
 
 namespace orlo::testing_support {
 
 // A whole AI description built on fakes, with a 4 by 3 picture as the capture target.
-struct AiTestRig {
-    fakes::MemoryPreferences preferences;
-    fakes::MemorySecretStore secrets;
-    fakes::RecordingLogger logger;
-    Settings settings{preferences, secrets, logger};
-    NavigationState navigation;
-    fakes::RecordingNavigationKeys navigationKeys;
-    fakes::FakeTargetImageSource target{navigation};
-    fakes::RecordingSpeech speech;
-    fakes::RecordingClipboard clipboard;
+struct AiTestRig : OwnLog<fakes::RecordingLogger>, AiFakes {
     fakes::FakeImageEncoder encoder;
-    fakes::ScriptedDialogs dialogs;
     fakes::ScriptedHttpClient http;
-    fakes::QueueMainThread mainThread;
     std::unique_ptr<AiDescription> ai;
 
-    explicit AiTestRig(Engine engine = Engine::gpt) {
+    explicit AiTestRig(Engine engine = Engine::gpt) : AiFakes(logger) {
         settings.engine = static_cast<int>(engine);
         settings.apiKey = "sk-test-key";
         settings.useLastPrompt = true;
@@ -46,8 +28,7 @@ struct AiTestRig {
         settings.systemPrompt = "Be brief.";
         target.image = std::make_shared<const Image>(Image::blank(4, 3));
         ai = std::make_unique<AiDescription>(
-            AiDescriptionServices{http, mainThread, settings, navigation, navigationKeys, target,
-                                  speech, clipboard, encoder, dialogs, secrets, logger},
+            services(http, encoder, logger),
             LocalServerAddresses{"http://ollama.test", "http://llama.test"});
     }
 

@@ -13,17 +13,10 @@
 #include "core/ai/ai_description.hpp"
 #include "core/support/base64.hpp"
 #include "core/support/file_logger.hpp"
-#include "fakes/fake_target_image_source.hpp"
-#include "fakes/memory_preferences.hpp"
-#include "fakes/memory_secret_store.hpp"
-#include "fakes/queue_main_thread.hpp"
-#include "fakes/recording_clipboard.hpp"
 #include "fakes/recording_logger.hpp"
-#include "fakes/recording_navigation_keys.hpp"
-#include "fakes/recording_speech.hpp"
-#include "fakes/scripted_dialogs.hpp"
 #include "linux/http/curl_http_client.hpp"
 #include "linux/image/qt_jpeg_encoder.hpp"
+#include "support/ai_fakes.hpp"
 #include "support/loopback_server.hpp"
 
 namespace orlo::linux_backend {
@@ -37,8 +30,9 @@ using Strings = std::vector<std::string>;
 
 // A whole AI description on the real HTTP client and JPEG encoder; speech, clipboard,
 // dialogs and the main thread are fakes the test reads.
-struct LoopbackRig {
-    explicit LoopbackRig(Engine engine, Logger* logTo = nullptr) : log(logTo ? *logTo : logger) {
+struct LoopbackRig : testing_support::OwnLog<fakes::RecordingLogger>, testing_support::AiFakes {
+    explicit LoopbackRig(Engine engine, Logger* logTo = nullptr)
+        : AiFakes(logTo ? *logTo : logger), log(logTo ? *logTo : logger) {
         settings.engine = static_cast<int>(engine);
         settings.apiKey = "sk-loopback";
         settings.useLastPrompt = true;
@@ -49,10 +43,8 @@ struct LoopbackRig {
         target.image = std::make_shared<const Image>(std::move(picture));
     }
     void build(const std::string& ollama, const std::string& llamaCpp) {
-        ai = std::make_unique<AiDescription>(
-            AiDescriptionServices{http, mainThread, settings, navigation, navigationKeys, target,
-                                  speech, clipboard, encoder, dialogs, secrets, log},
-            LocalServerAddresses{ollama, llamaCpp});
+        ai = std::make_unique<AiDescription>(services(http, encoder, log),
+                                             LocalServerAddresses{ollama, llamaCpp});
     }
     // Runs main-thread work until the condition holds or 10 s pass.
     bool waitFor(const std::function<bool()>& done) {
@@ -72,19 +64,8 @@ struct LoopbackRig {
         return waitFor([&] { return speech.spoken().size() >= count; });
     }
 
-    fakes::MemoryPreferences preferences;
-    fakes::MemorySecretStore secrets;
-    fakes::RecordingLogger logger;
     Logger& log;
-    Settings settings{preferences, secrets, log};
-    NavigationState navigation;
-    fakes::RecordingNavigationKeys navigationKeys;
-    fakes::FakeTargetImageSource target{navigation};
-    fakes::RecordingSpeech speech;
-    fakes::RecordingClipboard clipboard;
     QtJpegEncoder encoder;
-    fakes::ScriptedDialogs dialogs;
-    fakes::QueueMainThread mainThread;
     CurlHttpClient http;
     std::unique_ptr<AiDescription> ai;  // last: destroyed first, cancelling its request
 };

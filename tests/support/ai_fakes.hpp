@@ -1,0 +1,44 @@
+#pragma once
+
+#include "core/ai/ai_description.hpp"
+#include "fakes/fake_target_image_source.hpp"
+#include "fakes/memory_preferences.hpp"
+#include "fakes/memory_secret_store.hpp"
+#include "fakes/queue_main_thread.hpp"
+#include "fakes/recording_clipboard.hpp"
+#include "fakes/recording_navigation_keys.hpp"
+#include "fakes/recording_speech.hpp"
+#include "fakes/scripted_dialogs.hpp"
+
+namespace orlo::testing_support {
+
+// A rig's own log, as a base listed before AiFakes: it must exist before the settings that
+// keep a reference to it.
+template <class Log>
+struct OwnLog {
+    Log logger;
+};
+
+// The fakes around an AI description that every rig shares; the HTTP client, the image
+// encoder and the log are each rig's own (fake or real), so they come in from outside.
+struct AiFakes {
+    explicit AiFakes(Logger& log) : settings{preferences, secrets, log} {}
+
+    AiDescriptionServices services(HttpClient& http, ImageEncoder& encoder, Logger& log) {
+        return {http,   mainThread, settings, navigation, navigationKeys, target,
+                speech, clipboard,  encoder,  dialogs,    secrets,        log};
+    }
+
+    fakes::MemoryPreferences preferences;
+    fakes::MemorySecretStore secrets;
+    Settings settings;
+    NavigationState navigation;
+    fakes::RecordingNavigationKeys navigationKeys;
+    fakes::FakeTargetImageSource target{navigation};
+    fakes::RecordingSpeech speech;
+    fakes::RecordingClipboard clipboard;
+    fakes::ScriptedDialogs dialogs;
+    fakes::QueueMainThread mainThread;
+};
+
+}  // namespace orlo::testing_support
