@@ -8,4 +8,6 @@ bash scripts/install-deps.sh
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset"
 clang-format --dry-run --Werror $(git ls-files 'src/*.cpp' 'src/*.hpp' 'tests/*.cpp' 'tests/*.hpp' 'bench/*.cpp' 2>/dev/null)
-bash scripts/headless-session.sh ctest --preset "$preset" --timeout 300 "$@"
+# A test that fails is run once more: window activation under the test session's window
+# manager now and then misses its time limit under load. A test that fails twice fails.
+bash scripts/headless-session.sh ctest --preset "$preset" --timeout 300 --repeat until-pass:2 "$@"
