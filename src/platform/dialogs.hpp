@@ -32,6 +32,8 @@ struct AlertResponse {
 };
 
 inline constexpr int kFirstButton = 1000;
+// The answer of an alert dismissed with Escape or its window's close button: nothing is chosen.
+inline constexpr int kAlertCancelled = 0;
 
 // Runs alerts and gives the keyboard focus back afterwards.
 class Dialogs {
@@ -41,7 +43,8 @@ class Dialogs {
     Dialogs(const Dialogs&) = delete;
     Dialogs& operator=(const Dialogs&) = delete;
 
-    // Shows the alert application-modal on the main thread and waits for the user's answer.
+    // Shows the alert application-modal on the main thread and waits for the user's answer;
+    // returns once the alert is gone from the screen, so a capture right after cannot show it.
     virtual AlertResponse runAlert(const AlertSpec& alert) = 0;
     // Hands the focus back to the window that was active before Orlo's dialog.
     virtual void returnFocus() = 0;
