@@ -7,9 +7,9 @@
 #include "core/support/printed_form.hpp"
 #include "fakes/fake_text_recognizer.hpp"
 #include "fakes/memory_preferences.hpp"
-#include "fakes/memory_secret_store.hpp"
 #include "fakes/recording_image_describer.hpp"
 #include "fakes/recording_logger.hpp"
+#include "fakes/recording_navigation_keys.hpp"
 #include "fakes/recording_pointer.hpp"
 #include "fakes/recording_speech.hpp"
 #include "fakes/recording_tone_player.hpp"
@@ -37,15 +37,16 @@ Observation object(Rect box) {
 // A result of three lines in a 400x200 window at (100, 100), cursor reset.
 struct NavigationWorld {
     fakes::MemoryPreferences preferences;
-    fakes::MemorySecretStore secrets;
     fakes::RecordingLogger logger;
-    Settings settings{preferences, secrets, logger};
+    Settings settings{preferences, logger};
     NavigationState navigation;
     fakes::RecordingSpeech speech;
     fakes::RecordingTonePlayer tones;
     fakes::RecordingPointer pointer;
     fakes::RecordingImageDescriber describer;
-    NavigationCommands commands{{navigation, settings, logger, speech, tones, pointer, describer}};
+    fakes::RecordingNavigationKeys navigationKeys;
+    NavigationCommands commands{
+        {navigation, settings, logger, speech, tones, pointer, describer, navigationKeys}};
 
     NavigationWorld() {
         navigation.windowOrigin = {100, 100};
@@ -263,6 +264,66 @@ TEST(PrintedForm, NumbersReadBackExactly) {
         {1e16, "1e+16"}, {1234567, "1234567.0"}, {1.0 / 3, "0.3333333333333333"},
     };
     for (const auto& [value, printed] : cases) EXPECT_EQ(printedNumber(value), printed);
+}
+
+// The composite moves set the position beside their goal and step onto it with a real move.
+TEST_F(NavigationCommandsTest, CompositeMovesLandOnTheEdges) {
+    const auto lines = [](std::vector<int> itemsPerLine) {
+        std::vector<Line> result;
+        for (int count : itemsPerLine) {
+            Line line;
+            for (int i = 0; i < count; ++i)
+                line.push_back(text("w" + std::to_string(i), {0.1, 0.5, 0.1, 0.1}));
+            result.push_back(line);
+        }
+        return result;
+    };
+    struct Case {
+        std::vector<int> lines;
+        std::int64_t lineIndex, itemIndex;
+        void (NavigationCommands::*move)();
+        std::int64_t wantLine, wantItem;
+    };
+    const Case cases[] = {
+        {{2, 3, 1}, 2, 0, &NavigationCommands::top, 0, 0},
+        {{2, 3, 1}, 0, 1, &NavigationCommands::bottom, 2, 0},
+        {{4}, 0, 0, &NavigationCommands::top, 0, 0},
+        {{4}, 0, 3, &NavigationCommands::bottom, 0, 0},
+        {{2, 5}, 1, 4, &NavigationCommands::beginning, 1, 0},
+        {{2, 5}, 1, 0, &NavigationCommands::end, 1, 4},
+        {{1, 5}, 0, 0, &NavigationCommands::end, 0, 0},
+        // Right after a scan reset the position: "End" measures the line it is clamped to.
+        {{3, 5}, -1, -1, &NavigationCommands::end, 0, 2},
+        {{3, 5}, 7, -1, &NavigationCommands::end, 1, 4},
+    };
+    for (const auto& c : cases) {
+        navigation.lines = lines(c.lines);
+        navigation.lineIndex = c.lineIndex;
+        navigation.itemIndex = c.itemIndex;
+        (commands.*c.move)();
+        EXPECT_EQ(navigation.lineIndex, c.wantLine) << &c - cases;
+        EXPECT_EQ(navigation.itemIndex, c.wantItem) << &c - cases;
+    }
+}
+
+TEST_F(NavigationCommandsTest, CompositeMovesDoNothingWithoutLines) {
+    navigation.lines.clear();
+    for (auto move : {&NavigationCommands::top, &NavigationCommands::bottom,
+                      &NavigationCommands::beginning, &NavigationCommands::end}) {
+        (commands.*move)();
+    }
+    EXPECT_TRUE(speech.spoken().empty());
+    EXPECT_EQ(navigation.lineIndex, -1);
+    EXPECT_EQ(navigation.itemIndex, -1);
+}
+
+TEST_F(NavigationCommandsTest, ExitGivesTheKeysBackAndKeepsTheResult) {
+    navigation.navigationActive = true;
+    commands.exitNavigation();
+    EXPECT_EQ(speech.spoken(), Strings{"Exit Orlo navigation."});
+    EXPECT_FALSE(navigation.navigationActive);
+    EXPECT_EQ(navigationKeys.calls, Strings{"unregister"});
+    EXPECT_EQ(navigation.lines.size(), 3u);
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "fakes/memory_preferences.hpp"
-#include "fakes/memory_secret_store.hpp"
 #include "fakes/recording_logger.hpp"
 
 namespace orlo {
@@ -11,9 +10,8 @@ namespace {
 
 struct SettingsTest : ::testing::Test {
     fakes::MemoryPreferences preferences;
-    fakes::MemorySecretStore secrets;
     fakes::RecordingLogger logger;
-    Settings settings{preferences, secrets, logger};
+    Settings settings{preferences, logger};
 };
 
 TEST_F(SettingsTest, ValuesBeforeTheFirstLoad) {
@@ -39,7 +37,6 @@ TEST_F(SettingsTest, LoadOnAFreshStoreTurnsBooleansOffAndKeepsTexts) {
     EXPECT_EQ(settings.camera, "Unknown");
     EXPECT_EQ(settings.systemPrompt, kDefaultSystemPrompt);
     EXPECT_TRUE(settings.moveMouse);
-    EXPECT_TRUE(logger.contains("Failed to retrieve API key."));
 }
 
 TEST_F(SettingsTest, SaveWritesAllTwelveKeysAndNothingElse) {
@@ -64,7 +61,7 @@ TEST_F(SettingsTest, RoundTripAndRunOnlyValuesSurviveLoad) {
     settings.systemPrompt = "";
     settings.save();
 
-    Settings restarted(preferences, secrets, logger);
+    Settings restarted(preferences, logger);
     restarted.moveMouse = false;
     restarted.load();
     EXPECT_TRUE(restarted.autoScan);
@@ -106,18 +103,6 @@ TEST_F(SettingsTest, InvalidStoredValuesFallBackAndAreLogged) {
     EXPECT_EQ(settings.camera, "Kept");
     EXPECT_TRUE(logger.contains("Ignoring stored value of positionReset: not a boolean."));
     EXPECT_TRUE(logger.contains("Ignoring stored value of camera: not a string."));
-}
-
-TEST_F(SettingsTest, ApiKeyComesFromTheKeyringOnlyWhenItIsUtf8) {
-    secrets.secrets[kApiKeyAccount] = {'s', 'k', '-', '1'};
-    settings.load();
-    EXPECT_EQ(settings.apiKey, "sk-1");
-    EXPECT_FALSE(logger.contains("Failed to retrieve API key."));
-
-    secrets.secrets[kApiKeyAccount] = {0xC0, 0xAF};
-    settings.load();
-    EXPECT_EQ(settings.apiKey, "sk-1");
-    EXPECT_TRUE(logger.contains("Failed to retrieve API key."));
 }
 
 }  // namespace

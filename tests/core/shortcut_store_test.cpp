@@ -68,7 +68,7 @@ struct ShortcutStoreTest : ::testing::Test {
 TEST_F(ShortcutStoreTest, BundledDefaultsHoldOneDistinctCombinationPerCommand) {
     ShortcutStore store(preferences, logger,
                         fs::path(ORLO_SOURCE_DIR) / "resources/Shortcuts.json");
-    ASSERT_TRUE(store.loadShortcuts());
+    ASSERT_EQ(store.loadShortcuts(), ShortcutLoad::loaded);
     std::vector<std::string> names;
     std::set<std::pair<std::uint32_t, std::uint32_t>> combinations;
     for (const auto& shortcut : store.shortcuts()) {
@@ -87,7 +87,7 @@ TEST_F(ShortcutStoreTest, FirstLoadStoresTheDefaultsInOrderAndLogsEachEntry) {
                       {"name":"A","key":0,"modifiers":0,"keyName":"a"}])");
     ShortcutStore store(preferences, logger, defaultsFile);
     ASSERT_FALSE(preferences.hasKey(kUserShortcutsKey));
-    ASSERT_TRUE(store.loadShortcuts());
+    ASSERT_EQ(store.loadShortcuts(), ShortcutLoad::loaded);
     const std::vector<Shortcut> expected = {{"B", 11, 256, "⌘B"}, {"A", 0, 0, "a"}};
     EXPECT_EQ(store.shortcuts(), expected);
     EXPECT_EQ(stored(), expected);
@@ -131,45 +131,51 @@ TEST_F(ShortcutStoreTest, MergeKeepsUserEntriesAndAppendsOnlyMissingDefaults) {
     EXPECT_EQ(stored(), expected);
 }
 
-TEST_F(ShortcutStoreTest, InvalidStoredDataIsLeftAloneAndTheListStays) {
+// The stored copy is the user's to correct, so it is never rewritten; the run goes on with
+// the defaults rather than without a single working key.
+TEST_F(ShortcutStoreTest, InvalidStoredDataIsLeftAloneAndTheDefaultsServeThisRun) {
     writeDefaults(R"([{"name":"A","key":0,"modifiers":0,"keyName":"a"}])");
     ShortcutStore store(preferences, logger, defaultsFile);
-    ASSERT_TRUE(store.loadShortcuts());
-    const auto before = store.shortcuts();
+    ASSERT_EQ(store.loadShortcuts(), ShortcutLoad::loaded);
+    store.shortcuts().front().key = 7;
+    const auto defaults = std::vector<Shortcut>{{"A", 0, 0, "a"}};
     for (const char* bad : {"not json", R"([{"name":"A","key":-4,"modifiers":0,"keyName":"a"}])",
                             R"([{"name":"A","key":0,"keyName":"a"}])", R"({"name":"A"})"}) {
         preferences.setData(kUserShortcutsKey, bytes(bad));
         const int commits = preferences.commits;
-        EXPECT_FALSE(store.loadShortcuts()) << bad;
+        EXPECT_EQ(store.loadShortcuts(), ShortcutLoad::usingDefaults) << bad;
         EXPECT_EQ(text(*preferences.dataValue(kUserShortcutsKey)), bad);
         EXPECT_EQ(preferences.commits, commits);
-        EXPECT_EQ(store.shortcuts(), before);
+        EXPECT_EQ(store.shortcuts(), defaults);
     }
+    EXPECT_TRUE(
+        logger.contains("The stored \"userShortcuts\" cannot be read; it is kept as it is "
+                        "and the default shortcuts are used for this run."));
     // A value of another type under the key is not shortcut data either.
     preferences.setString(kUserShortcutsKey, "[]");
-    EXPECT_FALSE(store.loadShortcuts());
+    EXPECT_EQ(store.loadShortcuts(), ShortcutLoad::usingDefaults);
     EXPECT_EQ(preferences.stringValue(kUserShortcutsKey), "[]");
 }
 
 TEST_F(ShortcutStoreTest, MissingOrUndecodableDefaultsLoadNothing) {
     ShortcutStore missing(preferences, logger, folder / "absent.json");
-    EXPECT_FALSE(missing.loadShortcuts());
+    EXPECT_EQ(missing.loadShortcuts(), ShortcutLoad::failed);
     EXPECT_FALSE(preferences.hasKey(kUserShortcutsKey));
     ShortcutStore none(preferences, logger, std::nullopt);
-    EXPECT_FALSE(none.loadShortcuts());
+    EXPECT_EQ(none.loadShortcuts(), ShortcutLoad::failed);
 
     writeDefaults("[{");
     preferences.setData(kUserShortcutsKey,
                         bytes(R"([{"name":"A","key":0,"modifiers":0,"keyName":"a"}])"));
     ShortcutStore broken(preferences, logger, defaultsFile);
-    EXPECT_FALSE(broken.loadShortcuts());
+    EXPECT_EQ(broken.loadShortcuts(), ShortcutLoad::failed);
     EXPECT_TRUE(broken.shortcuts().empty());
 }
 
 TEST_F(ShortcutStoreTest, SaveStoresTheListInMemory) {
     writeDefaults(R"([{"name":"A","key":0,"modifiers":0,"keyName":"a"}])");
     ShortcutStore store(preferences, logger, defaultsFile);
-    ASSERT_TRUE(store.loadShortcuts());
+    ASSERT_EQ(store.loadShortcuts(), ShortcutLoad::loaded);
     store.shortcuts().front().key = 7;
     store.shortcuts().push_back({"X", 9, 256, "⌘v"});
     store.saveShortcuts();

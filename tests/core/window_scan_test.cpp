@@ -11,8 +11,10 @@
 #include "fakes/fake_script_runner.hpp"
 #include "fakes/fake_text_recognizer.hpp"
 #include "fakes/fake_window_system.hpp"
+#include "fakes/inline_task_runner.hpp"
+#include "fakes/manual_task_runner.hpp"
 #include "fakes/memory_preferences.hpp"
-#include "fakes/memory_secret_store.hpp"
+#include "fakes/queue_main_thread.hpp"
 #include "fakes/recording_image_describer.hpp"
 #include "fakes/recording_logger.hpp"
 #include "fakes/recording_navigation_keys.hpp"
@@ -30,9 +32,8 @@ using Strings = std::vector<std::string>;
 // A whole scan built around fakes: a 1920x1080 screen with one front window of "Gedit".
 struct ScanWorld {
     fakes::MemoryPreferences preferences;
-    fakes::MemorySecretStore secrets;
     fakes::RecordingLogger logger;
-    Settings settings{preferences, secrets, logger};
+    Settings settings{preferences, logger};
     NavigationState navigation;
     fakes::RecordingSpeech speech;
     fakes::RecordingNavigationKeys keys;
@@ -46,11 +47,16 @@ struct ScanWorld {
     fakes::RecordingTonePlayer tones;
     fakes::RecordingPointer pointer;
     fakes::RecordingImageDescriber describer;
+    fakes::QueueMainThread mainThread;
+    fakes::InlineTaskRunner runner;
+    CommandGate gate;
 
     TargetCapture capture{
         {navigation, settings, logger, speech, keys, dialogs, windows, screen, sounds, scripts}};
-    WindowScan scanner{{capture, navigation, settings, logger, speech, keys, texts, rectangles}};
-    NavigationCommands commands{{navigation, settings, logger, speech, tones, pointer, describer}};
+    BackgroundRecognizer recognizer{texts, rectangles, runner, mainThread, logger};
+    WindowScan scanner{{capture, navigation, settings, logger, speech, keys, recognizer, gate}};
+    NavigationCommands commands{
+        {navigation, settings, logger, speech, tones, pointer, describer, keys}};
 
     ScanWorld() {
         windows.showWindow("Gedit", 11, "Notes", {100, 50, 800, 600});
@@ -60,12 +66,17 @@ struct ScanWorld {
     }
 
     bool logged(const std::string& message) const { return logger.contains(message); }
+    // A whole scan: the capture, then the result once the reading has come back.
+    void scan() {
+        scanner.scan();
+        mainThread.drain();
+    }
 };
 
 struct WindowScanTest : ::testing::Test, ScanWorld {};
 
 TEST_F(WindowScanTest, ScanOfAWindowWithTextStartsNavigation) {
-    scanner.scan();
+    scan();
 
     EXPECT_EQ(sounds.played, std::vector<SystemSound>{SystemSound::pop});
     EXPECT_EQ(screen.requested, (std::vector<Rect>{{100, 50, 800, 600}}));
@@ -89,7 +100,7 @@ TEST_F(WindowScanTest, ScanOfAWindowWithTextStartsNavigation) {
 }
 
 TEST_F(WindowScanTest, PositionResetDecidesWhereTheCursorContinues) {
-    scanner.scan();
+    scan();
     commands.nextLine();
     commands.nextLine();
     commands.nextItem();  // the second line holds one item: stays on "Bottom"
@@ -98,14 +109,14 @@ TEST_F(WindowScanTest, PositionResetDecidesWhereTheCursorContinues) {
     settings.positionReset = false;
     texts.result->clear();
     texts.add("Only", {0.1, 0.5, 0.2, 0.1});
-    scanner.scan();
+    scan();
     EXPECT_EQ(navigation.lineIndex, 1);  // kept, past the end of the new result
     commands.nextItem();
     EXPECT_EQ(speech.spoken().back(), "Only");
     EXPECT_EQ(navigation.lineIndex, 0);
 
     settings.positionReset = true;
-    scanner.scan();
+    scan();
     EXPECT_EQ(navigation.lineIndex, -1);
     EXPECT_EQ(navigation.itemIndex, -1);
     EXPECT_EQ(navigation.characterIndex, -1);
@@ -149,9 +160,9 @@ TEST_F(WindowScanTest, FailuresAreSpokenWithTheNamesKnownSoFar) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ScanWorld t;
-        t.scanner.scan();  // an earlier result that the failing scan must clear
+        t.scan();  // an earlier result that the failing scan must clear
         c.arrange(t);
-        t.scanner.scan();
+        t.scan();
         EXPECT_EQ(t.speech.spoken().back(), c.spoken);
         if (c.logLine) {
             EXPECT_TRUE(t.logged(c.logLine));
@@ -166,10 +177,10 @@ TEST_F(WindowScanTest, FailuresAreSpokenWithTheNamesKnownSoFar) {
 }
 
 TEST_F(WindowScanTest, WithoutAccessOnlyTheLogLineAppears) {
-    scanner.scan();
+    scan();
     const auto before = navigation.lines.size();
     windows.trusted = false;
-    scanner.scan();
+    scan();
     EXPECT_TRUE(logged("Accessibility not enabled."));
     EXPECT_EQ(sounds.played.size(), 1u);
     EXPECT_EQ(speech.spoken().size(), 1u);
@@ -189,7 +200,7 @@ TEST_F(WindowScanTest, TargetWindowAsksWhichWindowToScan) {
     windows.frames[13] = {40, 40, 300, 200};
     dialogs.answers.push_back({1001, ""});
 
-    scanner.scan();
+    scan();
 
     ASSERT_EQ(dialogs.shown.size(), 1u);
     const AlertSpec& alert = dialogs.shown[0];
@@ -204,18 +215,43 @@ TEST_F(WindowScanTest, TargetWindowAsksWhichWindowToScan) {
     EXPECT_TRUE(logged("Window information: Gedit - "));
 }
 
-TEST_F(WindowScanTest, ADismissedTargetWindowAlertKeepsTheFrontWindow) {
+// Escape or closing the choice picks no window: nothing is photographed or said.
+TEST_F(WindowScanTest, ADismissedTargetWindowAlertScansNothing) {
     settings.targetWindow = true;
     windows.windowList = {11, 12};
     windows.frames[12] = {10, 20, 300, 200};
-    dialogs.answers.push_back({999, ""});
-    scanner.scan();
-    EXPECT_EQ(screen.requested, (std::vector<Rect>{{100, 50, 800, 600}}));
+    for (const int answer : {kAlertCancelled, 999}) {
+        dialogs.answers.push_back({answer, ""});
+        scan();
+        EXPECT_TRUE(screen.requested.empty()) << answer;
+        EXPECT_TRUE(speech.spoken().empty()) << answer;
+        EXPECT_FALSE(scanner.running());
+    }
+    EXPECT_TRUE(logged("Window choice cancelled; nothing is captured."));
+}
+
+// The picture is read off the main thread; a newer scan replaces one still reading, and the
+// older reading is never delivered.
+TEST_F(WindowScanTest, ScanStillReadingIsOvertakenByTheNextOne) {
+    fakes::ManualTaskRunner slow;
+    BackgroundRecognizer slowRecognizer{texts, rectangles, slow, mainThread, logger};
+    WindowScan slowScan{
+        {capture, navigation, settings, logger, speech, keys, slowRecognizer, gate}};
+    slowScan.scan();
+    EXPECT_TRUE(slowScan.running());
+    EXPECT_TRUE(gate.scanRunning());
+    EXPECT_TRUE(speech.spoken().empty());
+    slowScan.scan();
+    EXPECT_EQ(slow.runAll(), 2);
+    mainThread.drain();
+    EXPECT_EQ(speech.spoken(), Strings{"Finished scanning Gedit, Notes"});
+    EXPECT_EQ(texts.calls, 1) << "the overtaken picture is not even read";
+    EXPECT_FALSE(gate.scanRunning());
 }
 
 TEST_F(WindowScanTest, AWindowReachingPastTheScreenIsKnownByItsVisiblePart) {
     windows.frames[11] = {1500, -20, 800, 600};
-    scanner.scan();
+    scan();
     EXPECT_EQ(navigation.windowOrigin, (Point{1500, 0}));
     EXPECT_EQ(navigation.windowSize, (Size{420, 580}));
     EXPECT_EQ(navigation.capturedImage->width, 420);
@@ -225,7 +261,7 @@ TEST_F(WindowScanTest, AWindowReachingPastTheScreenIsKnownByItsVisiblePart) {
 TEST_F(WindowScanTest, CursorScanCapturesTheScriptsRectangle) {
     navigation.scanTarget = ScanTarget::voiceOverCursor;
     scripts.answer("VOCursor", "100,200,400,260");
-    scanner.scan();
+    scan();
     EXPECT_EQ(scripts.ran, Strings{"VOCursor"});
     EXPECT_EQ(screen.requested, (std::vector<Rect>{{100, 200, 300, 60}}));
     EXPECT_EQ(speech.spoken(), Strings{"Finished scanning VOCursor, "});
@@ -236,27 +272,27 @@ TEST_F(WindowScanTest, CursorScanCapturesTheScriptsRectangle) {
 TEST_F(WindowScanTest, CameraTargetTakesTheCursorPath) {
     navigation.scanTarget = ScanTarget::camera;
     scripts.answer("VOCursor", "0,0,10,10");
-    scanner.scan();
+    scan();
     EXPECT_EQ(scripts.ran, Strings{"VOCursor"});
 }
 
 TEST_F(WindowScanTest, CursorScanWithoutAnAnswerCannotAccessAnything) {
     navigation.scanTarget = ScanTarget::voiceOverCursor;
-    scanner.scan();  // no script resource at all
+    scan();  // no script resource at all
     EXPECT_EQ(speech.spoken(), Strings{"Faild to access Unknown App, Unknown Window"});
     EXPECT_TRUE(logger.messages().empty());
 
     scripts.scripts["VOCursor"] = ScriptRun{true, std::nullopt, "exit status 1"};
-    scanner.scan();
+    scan();
     EXPECT_TRUE(logged("Output Error: exit status 1"));
     scripts.scripts["VOCursor"] = ScriptRun{true, std::nullopt, std::nullopt};
-    scanner.scan();
+    scan();
     EXPECT_TRUE(logged("Output Error: nil"));
     EXPECT_EQ(speech.spoken().back(), "Faild to access Unknown App, Unknown Window");
 
     const auto linesBefore = logger.messages().size();
     scripts.scripts["VOCursor"] = ScriptRun{false, std::nullopt, std::nullopt};
-    scanner.scan();  // could not be started: only its location is logged
+    scan();  // could not be started: only its location is logged
     EXPECT_EQ(logger.messages().size(), linesBefore + 1);
 }
 
@@ -281,11 +317,8 @@ TEST(CursorRectangle, ReadsTheScriptsAnswer) {
         SCOPED_TRACE(c.answer);
         fakes::FakeScriptRunner scripts;
         fakes::RecordingLogger logger;
-        NavigationState navigation;
         scripts.answer("VOCursor", c.answer);
-        EXPECT_EQ(voiceOverCursorRect(scripts, logger, navigation), c.rect);
-        EXPECT_EQ(navigation.appName, c.rect ? "VOCursor" : "Unknown App");
-        EXPECT_EQ(navigation.windowName, c.rect ? "" : "Unknown Window");
+        EXPECT_EQ(voiceOverCursorRect(scripts, logger), c.rect);
     }
 }
 

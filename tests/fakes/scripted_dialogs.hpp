@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <deque>
 #include <vector>
 
@@ -13,6 +15,10 @@ class ScriptedDialogs final : public Dialogs {
   public:
     AlertResponse runAlert(const AlertSpec& alert) override {
         shown.push_back(alert);
+        ++open;
+        // What happens while the user looks at the dialog: its event loop runs the main thread.
+        if (whileOpen) whileOpen(alert);
+        --open;
         if (answers.empty())
             return AlertResponse{kFirstButton, alert.textField ? alert.textField->text : ""};
         AlertResponse answer = answers.front();
@@ -21,6 +27,8 @@ class ScriptedDialogs final : public Dialogs {
     }
     void returnFocus() override { ++focusReturns; }
 
+    std::function<void(const AlertSpec&)> whileOpen;
+    int open = 0;  // dialogs on the screen now
     std::deque<AlertResponse> answers;
     std::vector<AlertSpec> shown;
     int focusReturns = 0;

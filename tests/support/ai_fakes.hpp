@@ -2,6 +2,7 @@
 
 #include "core/ai/ai_description.hpp"
 #include "fakes/fake_target_image_source.hpp"
+#include "fakes/inline_task_runner.hpp"
 #include "fakes/memory_preferences.hpp"
 #include "fakes/memory_secret_store.hpp"
 #include "fakes/queue_main_thread.hpp"
@@ -22,23 +23,30 @@ struct OwnLog {
 // The fakes around an AI description that every rig shares; the HTTP client, the image
 // encoder and the log are each rig's own (fake or real), so they come in from outside.
 struct AiFakes {
-    explicit AiFakes(Logger& log) : settings{preferences, secrets, log} {}
+    explicit AiFakes(Logger& log)
+        : settings{preferences, log}, apiKeys{secrets, keyring, mainThread, settings, log} {
+        // The keyring (empty) has answered before the first request.
+        apiKeys.load();
+        mainThread.drain();
+    }
 
     AiDescriptionServices services(HttpClient& http, ImageEncoder& encoder, Logger& log) {
         return {http,   mainThread, settings, navigation, navigationKeys, target,
-                speech, clipboard,  encoder,  dialogs,    secrets,        log};
+                speech, clipboard,  encoder,  dialogs,    apiKeys,        log};
     }
 
+    fakes::QueueMainThread mainThread;
     fakes::MemoryPreferences preferences;
     fakes::MemorySecretStore secrets;
+    fakes::InlineTaskRunner keyring;
     Settings settings;
+    ApiKeyStore apiKeys;
     NavigationState navigation;
     fakes::RecordingNavigationKeys navigationKeys;
     fakes::FakeTargetImageSource target{navigation};
     fakes::RecordingSpeech speech;
     fakes::RecordingClipboard clipboard;
     fakes::ScriptedDialogs dialogs;
-    fakes::QueueMainThread mainThread;
 };
 
 }  // namespace orlo::testing_support

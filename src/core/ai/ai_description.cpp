@@ -11,7 +11,7 @@ namespace orlo {
 namespace {
 
 EngineServices engineServices(AiDescriptionServices& s, HttpExchange& exchange) {
-    return {exchange, s.settings, s.speech, s.clipboard, s.encoder, s.dialogs, s.secrets, s.logger};
+    return {exchange, s.settings, s.speech, s.clipboard, s.encoder, s.dialogs, s.apiKeys, s.logger};
 }
 
 }  // namespace
@@ -60,10 +60,13 @@ void AiDescription::explore() {
     if (!image) return;
     selectedEngine().ask(
         *image, kExploreSystemPrompt, segmentationPrompt(image->width, image->height),
-        [this](const Reply& reply, std::string answer) { handleExploreAnswer(reply, answer); });
+        [this, capture = s_.navigation.captureCount](const Reply& reply, std::string answer) {
+            handleExploreAnswer(reply, answer, capture);
+        });
 }
 
-void AiDescription::handleExploreAnswer(const Reply& reply, const std::string& answer) {
+void AiDescription::handleExploreAnswer(const Reply& reply, const std::string& answer,
+                                        std::uint64_t capture) {
     const auto jsonText = extractFencedJson(answer);
     if (!jsonText) {
         reply.speakWithSynthesizer(kCannotExtractJson);
@@ -80,13 +83,18 @@ void AiDescription::handleExploreAnswer(const Reply& reply, const std::string& a
     for (const GPTObservation& area : areas) s_.logger.log(areaLogLine(area));
 
     // The navigation state and the hot keys belong to the main thread.
-    reply.post([this, areas = std::move(areas)]() mutable {
+    reply.post([this, areas = std::move(areas), capture]() mutable {
+        NavigationState& navigation = s_.navigation;
+        // A newer scan owns the result now; these areas describe a picture that is gone.
+        if (navigation.captureCount != capture) {
+            s_.logger.log(kExploreAnswerOvertaken);
+            return;
+        }
         std::vector<Observation> items;
         items.reserve(areas.size());
         for (GPTObservation& area : areas) {
             if (auto item = observationFromArea(area)) items.push_back(std::move(*item));
         }
-        NavigationState& navigation = s_.navigation;
         orderIntoLines(std::move(items), navigation.lines);
         navigation.navigationActive = true;
         s_.navigationKeys.registerNavigationShortcuts();

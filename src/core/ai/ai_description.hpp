@@ -15,6 +15,9 @@
 
 namespace orlo {
 
+inline constexpr const char* kExploreAnswerOvertaken =
+    "Explore answer dropped: a newer capture has replaced the picture it describes.";
+
 // What the AI description works with.
 struct AiDescriptionServices {
     HttpClient& http;
@@ -27,7 +30,7 @@ struct AiDescriptionServices {
     Clipboard& clipboard;
     ImageEncoder& encoder;
     Dialogs& dialogs;
-    SecretStore& secrets;
+    ApiKeyStore& apiKeys;
     Logger& logger;
 };
 
@@ -53,8 +56,9 @@ class AiDescription final : public ImageDescriber {
     // The Ollama engine, whose model list the engine menu requests.
     OllamaEngine& ollama() { return ollama_; }
 
-    // The Explore answer handler, on the network thread; navigation starts on the main thread.
-    void handleExploreAnswer(const Reply& reply, const std::string& answer);
+    // The Explore answer handler, on the network thread; navigation starts on the main thread,
+    // unless another capture has replaced the one the answer is about.
+    void handleExploreAnswer(const Reply& reply, const std::string& answer, std::uint64_t capture);
 
   private:
     AiDescriptionServices s_;

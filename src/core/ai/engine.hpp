@@ -7,13 +7,13 @@
 
 #include "core/ai/http_exchange.hpp"
 #include "core/feedback/speech_output.hpp"
+#include "core/settings/api_key_store.hpp"
 #include "core/settings/settings.hpp"
 #include "core/support/image.hpp"
 #include "core/support/logger.hpp"
 #include "platform/clipboard.hpp"
 #include "platform/dialogs.hpp"
 #include "platform/image_encoder.hpp"
-#include "platform/secret_store.hpp"
 
 namespace orlo {
 
@@ -32,7 +32,7 @@ struct EngineServices {
     Clipboard& clipboard;
     ImageEncoder& encoder;
     Dialogs& dialogs;
-    SecretStore& secrets;
+    ApiKeyStore& apiKeys;
     Logger& logger;
 };
 

@@ -111,8 +111,17 @@ std::string GptEngine::requestBody(const std::string& systemPrompt, const std::s
 
 void GptEngine::ask(const Image& image, const std::string& systemPrompt, const std::string& prompt,
                     AnswerCompletion completion) {
+    // The stored key may still be on its way from the keyring.
+    s_.apiKeys.whenLoaded([this, image = std::make_shared<const Image>(image), systemPrompt, prompt,
+                           completion = std::move(completion)]() mutable {
+        askWithKey(*image, systemPrompt, prompt, std::move(completion));
+    });
+}
+
+void GptEngine::askWithKey(const Image& image, const std::string& systemPrompt,
+                           const std::string& prompt, AnswerCompletion completion) {
     if (s_.settings.apiKey.empty()) {
-        presentApiKeyInputDialog(s_.dialogs, s_.settings, s_.secrets, s_.logger);
+        presentApiKeyInputDialog(s_.dialogs, s_.settings, s_.apiKeys);
         if (s_.settings.apiKey.empty()) return;
     }
     const auto image64 = jpegBase64(image, s_.encoder, s_.speech);

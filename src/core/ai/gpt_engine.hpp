@@ -52,6 +52,9 @@ class GptEngine final : public EngineAsking {
                       const AnswerCompletion& completion);
 
   private:
+    void askWithKey(const Image& image, const std::string& systemPrompt, const std::string& prompt,
+                    AnswerCompletion completion);
+
     EngineServices s_;
 };
 

@@ -3,26 +3,17 @@
 namespace orlo {
 
 std::shared_ptr<const Image> ScanTargetImageSource::captureTargetImage() {
-    std::optional<Rect> frame;
-    switch (navigation_.scanTarget) {
-        case ScanTarget::window:
-            frame = capture_.windowTargetRect();
-            break;
-        case ScanTarget::voiceOverCursor:
-            frame = capture_.voiceOverCursorRect();
-            break;
-        case ScanTarget::camera:
-            // No photo yet is not worth a word: the user has not used the camera.
-            return navigation_.capturedImage;
+    // The camera's last photo is the picture itself; no photo yet is not worth a word: the
+    // user has not used the camera.
+    if (navigation_.scanTarget == ScanTarget::camera) return navigation_.capturedImage;
+
+    // The navigated result keeps its picture, area and names: an Ask only borrows the screen.
+    const LocatedTarget target = capture_.locateTarget();
+    if (target.cancelled) return nullptr;
+    if (target.frame) {
+        if (auto photo = capture_.photograph(*target.frame)) return photo->image;
     }
-    if (frame) {
-        if (auto image =
-                capture_.captureScreenRect({frame->x, frame->y}, {frame->width, frame->height})) {
-            return image;
-        }
-    }
-    speech_.speakWithSynthesizer(kFailedToAccess + navigation_.appName + ", " +
-                                 navigation_.windowName);
+    speech_.speakWithSynthesizer(kFailedToAccess + target.appName + ", " + target.windowName);
     return nullptr;
 }
 

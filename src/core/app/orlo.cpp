@@ -1,87 +1,53 @@
 #include "core/app/orlo.hpp"
 
+#include <memory>
+#include <string>
+
 namespace orlo {
 
-Orlo::Orlo(PlatformServices services)
-    : services_(std::move(services)),
-      // The flag lives in the settings, constructed right after; the logger reads it only
-      // when something is logged.
-      logger_(services_.documentsFolder, [this] { return settings_.logEnabled.load(); }),
-      settings_(services_.preferences, services_.secrets, logger_),
-      silentSpeech_(silentBackends_, silentBackends_, silentBackends_, logger_),
-      silentPlayer_(silentAudio_, logger_) {}
-
-void Orlo::attachFeedback(FeedbackServices feedback) {
-    speech_.emplace(feedback.screenReaderPresence, feedback.screenReaderSay, feedback.synthesizer,
-                    logger_);
-    player_.emplace(feedback.audioOutput, logger_);
-}
+Orlo::Orlo(Platform& platform, OrloOptions options)
+    : platform_(platform),
+      logger_(platform.logger()),
+      settings_(platform.preferences(), logger_),
+      speech_(platform.screenReaderPresence(), platform.screenReaderSay(), platform.synthesizer(),
+              logger_),
+      player_(platform.toneOutput(), logger_),
+      shortcuts_(platform.preferences(), logger_, platform.defaultShortcutsFile()),
+      dialogs_(platform.dialogs(), gate_),
+      commands_(shortcuts_, platform.hotKeys(), navigation_, gate_, platform.mainThread(), logger_),
+      apiKeys_(platform.secrets(), platform.keyringRunner(), platform.mainThread(), settings_,
+               logger_),
+      capture_({navigation_, settings_, logger_, speech_, commands_, dialogs_, platform.windows(),
+                platform.screen(), platform.sounds(), platform.scripts()}),
+      ai_({platform.mainThread(), platform.http(), settings_, navigation_, capture_, speech_,
+           platform.clipboard(), platform.jpegEncoder(), dialogs_, apiKeys_, logger_, commands_,
+           std::move(options.localServers)}),
+      scan_({platform.mainThread(), platform.recognitionRunner(), platform.texts(),
+             platform.rectangles(), capture_, navigation_, settings_, logger_, speech_, player_,
+             platform.pointer(), ai_.describer(), gate_, commands_}) {}
 
 void Orlo::start() {
     settings_.load();
+    platform_.writeLogToFile(settings_.logEnabled);
     logger_.log(std::string("Orlo ") + kVersion + " started");
+    apiKeys_.load();
+    const ShortcutLoad shortcuts = commands_.reloadShortcuts();
+    dialogs_.returnFocus();
+    speech_.speak(kOrloReady);
+    // Said once, after the greeting: a user without working keys must know why.
+    if (shortcuts == ShortcutLoad::usingDefaults) speech_.speak(kShortcutsUnreadable);
+    platform_.sounds().play(SystemSound::blow);
 }
 
-void Orlo::attachCommands(CommandServices services) {
-    shortcuts_ = std::make_unique<ShortcutStore>(services_.preferences, logger_,
-                                                 std::move(services.defaultShortcutsFile));
-    commands_ = std::make_unique<CommandTable>(*shortcuts_, services.hotKeys, navigation_,
-                                               services.speech, logger_);
-}
-
-void Orlo::announceReady(Dialogs& dialogs, SpeechOutput& speech, SystemSounds& sounds) {
-    dialogs.returnFocus();
-    speech.speak(kOrloReady);
-    sounds.play(SystemSound::blow);
-}
-
-void Orlo::attachScan(ScanServices services) {
-    targetCapture_ = std::make_unique<TargetCapture>(TargetCaptureServices{
-        navigation_, settings_, logger_, services.speech, *commands_, services.dialogs,
-        services.windows, services.screen, services.sounds, services.scripts});
-    windowScan_ = std::make_unique<WindowScan>(
-        WindowScanServices{*targetCapture_, navigation_, settings_, logger_, services.speech,
-                           *commands_, services.texts, services.rectangles});
-    navigationCommands_ = std::make_unique<NavigationCommands>(
-        NavigationServices{navigation_, settings_, logger_, services.speech, services.tones,
-                           services.pointer, describer_});
-
-    WindowScan& scan = *windowScan_;
-    NavigationCommands& move = *navigationCommands_;
-    actions_.scan = [&scan] { scan.scan(); };
-    actions_.nextItem = [&move] { move.nextItem(); };
-    actions_.previousItem = [&move] { move.previousItem(); };
-    actions_.nextLine = [&move] { move.nextLine(); };
-    actions_.previousLine = [&move] { move.previousLine(); };
-    actions_.nextCharacter = [&move] { move.nextCharacter(); };
-    actions_.previousCharacter = [&move] { move.previousCharacter(); };
-    actions_.reportLocation = [&move] { move.reportLocation(); };
-    actions_.identifyObject = [&move] { move.identifyObject(); };
-    commands_->connect(actions_);
-}
-
-void Orlo::attachAi(AiServices services) {
-    aiTarget_ =
-        std::make_unique<ScanTargetImageSource>(*targetCapture_, navigation_, services.speech);
-    ai_ = std::make_unique<AiDescription>(
-        AiDescriptionServices{services.http, services_.mainThread, settings_, navigation_,
-                              *commands_, *aiTarget_, services.speech, services.clipboard,
-                              services.encoder, services.dialogs, services_.secrets, logger_},
-        std::move(services.localServers));
-    describer_.attach(*ai_);
-
-    AiDescription& ai = *ai_;
-    actions_.ask = [&ai] { ai.askAboutImage(nullptr); };
-    actions_.explore = [&ai] { ai.explore(); };
-    commands_->connect(actions_);
-}
-
-void Orlo::LateDescriber::askAboutImage(std::shared_ptr<const Image> image) {
-    if (describer_) {
-        describer_->askAboutImage(std::move(image));
+void Orlo::describeImageFile(const std::filesystem::path& file) {
+    auto image = platform_.imageFiles().load(file);
+    if (!image) {
+        logger_.log(kNotAnImage + file.string());
         return;
     }
-    logger_.log("Describing images not available yet");
+    commands_.runWhenIdle([this, image = std::make_shared<const Image>(std::move(*image))] {
+        ai_.describer().askAboutImage(image);
+    });
 }
 
 }  // namespace orlo

@@ -177,4 +177,43 @@ void NavigationCommands::identifyObject() {
     s_.describer.askAboutImage(std::make_shared<const Image>(std::move(*part)));
 }
 
+void NavigationCommands::top() {
+    NavigationState& nav = s_.navigation;
+    if (nav.lines.empty()) return;
+    nav.lineIndex = 1;
+    nav.itemIndex = 0;
+    previousLine();
+}
+
+void NavigationCommands::bottom() {
+    NavigationState& nav = s_.navigation;
+    if (nav.lines.empty()) return;
+    nav.lineIndex = static_cast<std::int64_t>(nav.lines.size()) - 2;
+    nav.itemIndex = 0;
+    nextLine();
+}
+
+void NavigationCommands::beginning() {
+    NavigationState& nav = s_.navigation;
+    if (nav.lines.empty()) return;
+    nav.itemIndex = 1;
+    previousItem();
+}
+
+void NavigationCommands::end() {
+    NavigationState& nav = s_.navigation;
+    if (nav.lines.empty()) return;
+    // Right after a scan that reset the position the line index lies outside the lines; the
+    // move then clamps it to the first or last line, so measure that line.
+    const auto line = clampIndex(nav.lineIndex, nav.lines.size());
+    nav.itemIndex = static_cast<std::int64_t>(nav.lines[static_cast<std::size_t>(line)].size()) - 2;
+    nextItem();
+}
+
+void NavigationCommands::exitNavigation() {
+    s_.speech.speak(kExitNavigationSpeech);
+    s_.navigation.navigationActive = false;
+    s_.navigationKeys.unregisterNavigationShortcuts();
+}
+
 }  // namespace orlo

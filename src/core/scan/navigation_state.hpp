@@ -32,6 +32,9 @@ struct NavigationState {
     std::shared_ptr<const Image> capturedImage;
     std::string appName = kUnknownApp;
     std::string windowName = kUnknownWindow;
+    // Counts the captures that replaced the result, so that an answer about an older picture
+    // can tell it has been overtaken.
+    std::uint64_t captureCount = 0;
 };
 
 // The whole result as text: each line's values joined by single blanks, then a line feed.

@@ -11,6 +11,7 @@ constexpr const char* kWindowInformation = "Window information: ";
 constexpr const char* kNoPositionOrSize = "Failed to get position or size";
 constexpr const char* kDisplayError = "Error: ";
 constexpr const char* kOriginal = "Original: ";
+constexpr const char* kWindowChoiceCancelled = "Window choice cancelled; nothing is captured.";
 
 }  // namespace
 
@@ -44,23 +45,39 @@ bool TargetCapture::captureTarget() {
     reset();
     s_.sounds.play(SystemSound::pop);
 
+    const LocatedTarget target = locateTarget();
+    if (target.cancelled) return true;
     NavigationState& nav = s_.navigation;
-    const auto target =
-        nav.scanTarget == ScanTarget::window ? windowTargetRect() : voiceOverCursorRect();
-    if (target) {
-        nav.windowOrigin = {target->x, target->y};
-        nav.windowSize = {target->width, target->height};
+    nav.appName = target.appName;
+    nav.windowName = target.windowName;
+    if (target.frame) {
+        nav.windowOrigin = {target.frame->x, target.frame->y};
+        nav.windowSize = {target.frame->width, target.frame->height};
     }
+    const auto failure = [&](const char* prefix) {
+        s_.speech.speak(prefix + nav.appName + ", " + nav.windowName);
+    };
     if (nav.windowSize == Size{0, 0}) {
-        speakFailure(kFailedToAccess);
+        failure(kFailedToAccess);
         return true;
     }
-    if (!captureScreenRect(nav.windowOrigin, nav.windowSize)) speakFailure(kFailedToScreenshot);
+    const auto photo = photograph(
+        {nav.windowOrigin.x, nav.windowOrigin.y, nav.windowSize.width, nav.windowSize.height});
+    if (!photo) {
+        failure(kFailedToScreenshot);
+        return true;
+    }
+    // The picture and the area it shows must agree, or items would be placed wrongly on the
+    // screen: a window reaching past the screen edge is known by its visible part.
+    nav.windowOrigin = {photo->area.x, photo->area.y};
+    nav.windowSize = {photo->area.width, photo->area.height};
+    nav.capturedImage = photo->image;
     return true;
 }
 
 void TargetCapture::reset() {
     NavigationState& nav = s_.navigation;
+    ++nav.captureCount;
     nav.windowName = kUnknownWindow;
     nav.appName = kUnknownApp;
     nav.windowOrigin = {};
@@ -76,18 +93,29 @@ void TargetCapture::reset() {
     s_.navigationKeys.unregisterNavigationShortcuts();
 }
 
-void TargetCapture::speakFailure(const char* prefix) {
-    s_.speech.speak(prefix + s_.navigation.appName + ", " + s_.navigation.windowName);
+LocatedTarget TargetCapture::locateTarget() {
+    // The camera has no screen area of its own: like the cursor it asks the cursor script.
+    return s_.navigation.scanTarget == ScanTarget::window ? locateWindow() : locateCursor();
 }
 
-std::optional<Rect> TargetCapture::windowTargetRect() {
-    NavigationState& nav = s_.navigation;
+LocatedTarget TargetCapture::locateCursor() {
+    LocatedTarget target;
+    target.frame = voiceOverCursorRect(s_.scripts, s_.logger);
+    if (target.frame) {
+        target.appName = kCursorAppName;
+        target.windowName.clear();
+    }
+    return target;
+}
+
+LocatedTarget TargetCapture::locateWindow() {
+    LocatedTarget target;
     const auto application = s_.windows.frontmostApplication();
-    if (!application || application->name.empty()) return std::nullopt;
-    nav.appName = application->name;
+    if (!application || application->name.empty()) return target;
+    target.appName = application->name;
 
     const auto windows = s_.windows.windows(*application);
-    if (windows.empty()) return std::nullopt;
+    if (windows.empty()) return target;
 
     WindowId chosen = windows.front();
     if (s_.settings.targetWindow) {
@@ -102,45 +130,37 @@ std::optional<Rect> TargetCapture::windowTargetRect() {
         }
         const int answer = s_.dialogs.runAlert(alert).button - kFirstButton;
         s_.dialogs.returnFocus();
-        // An answer that names no button (the alert was dismissed) keeps the front window.
-        if (answer >= 0 && static_cast<std::size_t>(answer) < windows.size())
-            chosen = windows[static_cast<std::size_t>(answer)];
+        // Escape or closing the choice means "none of these", never the last window.
+        if (answer < 0 || static_cast<std::size_t>(answer) >= windows.size()) {
+            s_.logger.log(kWindowChoiceCancelled);
+            target.cancelled = true;
+            return target;
+        }
+        chosen = windows[static_cast<std::size_t>(answer)];
     }
 
-    nav.windowName = attributeText(s_.windows.title(chosen));
-    s_.logger.log(kWindowInformation + nav.appName + " - " + nav.windowName);
+    target.windowName = attributeText(s_.windows.title(chosen));
+    s_.logger.log(kWindowInformation + target.appName + " - " + target.windowName);
 
-    const auto frame = s_.windows.frame(chosen);
-    if (!frame) {
+    target.frame = s_.windows.frame(chosen);
+    if (!target.frame) {
         s_.logger.log(kNoPositionOrSize);
-        return std::nullopt;
+        return target;
     }
-    s_.logger.log(printedRect(*frame));
-    return frame;
+    s_.logger.log(printedRect(*target.frame));
+    return target;
 }
 
-std::shared_ptr<const Image> TargetCapture::captureScreenRect(Point origin, Size size) {
-    ScreenShot shot = s_.screen.capture({origin.x, origin.y, size.width, size.height});
+std::optional<ScreenPhoto> TargetCapture::photograph(const Rect& frame) {
+    ScreenShot shot = s_.screen.capture(frame);
     if (shot.displayError) {
         s_.logger.log(kDisplayError + *shot.displayError);
-        return nullptr;
+        return std::nullopt;
     }
-    if (!shot.image) return nullptr;
+    if (!shot.image) return std::nullopt;
     s_.logger.log(kOriginal + std::to_string(shot.image->width) + ", " +
                   std::to_string(shot.image->height));
-
-    // The picture and the area it shows must agree, or items would be placed wrongly on
-    // the screen: a window reaching past the screen edge is known by its visible part.
-    NavigationState& nav = s_.navigation;
-    nav.windowOrigin = {shot.area.x, shot.area.y};
-    nav.windowSize = {shot.area.width, shot.area.height};
-    auto image = std::make_shared<const Image>(std::move(*shot.image));
-    nav.capturedImage = image;
-    return image;
-}
-
-std::optional<Rect> TargetCapture::voiceOverCursorRect() {
-    return orlo::voiceOverCursorRect(s_.scripts, s_.logger, s_.navigation);
+    return ScreenPhoto{std::make_shared<const Image>(std::move(*shot.image)), shot.area};
 }
 
 }  // namespace orlo

@@ -29,6 +29,22 @@ inline constexpr const char* kUntitled = "Untitled";
 // A window attribute as text: the text itself, or the error text that takes its place.
 std::string attributeText(const AttributeValue& value);
 
+// The thing to photograph, found without touching the navigation state: what it is called
+// and where it lies on the screen.
+struct LocatedTarget {
+    std::string appName = kUnknownApp;
+    std::string windowName = kUnknownWindow;
+    std::optional<Rect> frame;  // screen points; nothing: no area was found
+    bool cancelled = false;     // the user dismissed the window choice: nothing is captured
+};
+
+// A picture of a screen area and the area it really shows (only the visible part of an area
+// that reaches past the screen).
+struct ScreenPhoto {
+    std::shared_ptr<const Image> image;
+    Rect area;
+};
+
 // What the capture of a scan target works with.
 struct TargetCaptureServices {
     NavigationState& navigation;
@@ -44,32 +60,27 @@ struct TargetCaptureServices {
 };
 
 // The capture half of every scan: finds the target (the front window or the screen reader
-// cursor), photographs it and leaves the picture and its screen area in the navigation
-// state. Shared by the window scan, Explore and the AI description. Main thread only.
+// cursor) and photographs it. A scan or Explore makes the picture the new result's; an Ask
+// only borrows it and leaves the navigated result where it is. Main thread only.
 class TargetCapture {
   public:
     explicit TargetCapture(TargetCaptureServices services) : s_(services) {}
 
-    // Resets the navigation state and captures the current scan target. False only when
-    // Orlo may not read the windows (logged, nothing touched); otherwise true, with the
-    // picture in capturedImage or the reason for its absence spoken.
+    // The capture of a scan or Explore: resets the navigation state and keeps the picture and
+    // its area there. False only when Orlo may not read the windows (logged, nothing touched);
+    // otherwise true, with the picture in capturedImage, or the reason for its absence spoken,
+    // or nothing at all when the user dismissed the window choice.
     bool captureTarget();
 
-    // The front application's window to scan (asking which one when targetWindow is on),
-    // in screen points; sets appName and windowName.
-    std::optional<Rect> windowTargetRect();
-
-    // Photographs the screen area and keeps the picture as capturedImage, and the area it
-    // shows as windowOrigin and windowSize (only the visible part of an area that reaches
-    // past the screen).
-    std::shared_ptr<const Image> captureScreenRect(Point origin, Size size);
-
-    // The screen reader cursor's rectangle; names the capture "VOCursor".
-    std::optional<Rect> voiceOverCursorRect();
+    // Finds the current scan target (asking which window when targetWindow is on).
+    LocatedTarget locateTarget();
+    // Photographs the screen area; nothing when the screen cannot be read (logged).
+    std::optional<ScreenPhoto> photograph(const Rect& frame);
 
   private:
+    LocatedTarget locateWindow();
+    LocatedTarget locateCursor();
     void reset();
-    void speakFailure(const char* prefix);
 
     TargetCaptureServices s_;
 };

@@ -40,8 +40,7 @@ std::optional<std::string> runScriptResource(ScriptRunner& scripts, Logger& logg
     return std::nullopt;
 }
 
-std::optional<Rect> voiceOverCursorRect(ScriptRunner& scripts, Logger& logger,
-                                        NavigationState& navigation) {
+std::optional<Rect> voiceOverCursorRect(ScriptRunner& scripts, Logger& logger) {
     const auto out = runScriptResource(scripts, logger, kCursorScript);
     if (!out) return std::nullopt;
 
@@ -57,8 +56,6 @@ std::optional<Rect> voiceOverCursorRect(ScriptRunner& scripts, Logger& logger,
     if (numbers.size() < 4) return std::nullopt;
 
     const double left = numbers[0], top = numbers[1], right = numbers[2], bottom = numbers[3];
-    navigation.appName = kCursorAppName;
-    navigation.windowName.clear();
     return Rect{left, top, right - left, bottom - top};
 }
 

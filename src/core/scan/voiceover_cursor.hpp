@@ -4,7 +4,6 @@
 #include <string>
 #include <string_view>
 
-#include "core/scan/navigation_state.hpp"
 #include "core/support/geometry.hpp"
 #include "core/support/logger.hpp"
 #include "platform/script_runner.hpp"
@@ -20,9 +19,7 @@ std::optional<std::string> runScriptResource(ScriptRunner& scripts, Logger& logg
                                              std::string_view name);
 
 // The screen reader cursor's rectangle (screen points, origin top left) read from the
-// cursor script's "left,top,right,bottom" answer; names the capture "VOCursor" when there
-// is one.
-std::optional<Rect> voiceOverCursorRect(ScriptRunner& scripts, Logger& logger,
-                                        NavigationState& navigation);
+// cursor script's "left,top,right,bottom" answer. A capture of it is named kCursorAppName.
+std::optional<Rect> voiceOverCursorRect(ScriptRunner& scripts, Logger& logger);
 
 }  // namespace orlo

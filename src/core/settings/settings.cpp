@@ -39,8 +39,8 @@ bool isValidEngine(std::int64_t value) {
 
 }  // namespace
 
-Settings::Settings(Preferences& preferences, SecretStore& secrets, Logger& logger)
-    : preferences_(preferences), secrets_(secrets), logger_(logger) {}
+Settings::Settings(Preferences& preferences, Logger& logger)
+    : preferences_(preferences), logger_(logger) {}
 
 void Settings::load() {
     auto reportWrongType = [this](std::string_view key, std::string_view expected) {
@@ -62,7 +62,6 @@ void Settings::load() {
             }
             this->** number = value && isValidEngine(*value) ? static_cast<int>(*value) : 0;
         } else if (auto text = std::get_if<std::string Settings::*>(&setting.field)) {
-            if (setting.key == "camera") loadApiKey();
             const auto value = preferences_.stringValue(setting.key);
             if (present && !value) reportWrongType(setting.key, "a string");
             if (value) this->** text = *value;
@@ -71,15 +70,6 @@ void Settings::load() {
     if (const auto endpoint = preferences_.stringValue(kOpenAIEndpointKey)) {
         openAIEndpoint = *endpoint;
     }
-}
-
-void Settings::loadApiKey() {
-    const auto bytes = secrets_.retrieve(kApiKeyAccount);
-    if (!bytes || !isValidUtf8(*bytes)) {
-        logger_.log("Failed to retrieve API key.");
-        return;
-    }
-    apiKey.assign(bytes->begin(), bytes->end());
 }
 
 void Settings::save() {

@@ -1,11 +1,9 @@
 #pragma once
 
-#include <atomic>
 #include <string>
 
 #include "core/support/logger.hpp"
 #include "platform/preferences.hpp"
-#include "platform/secret_store.hpp"
 
 namespace orlo {
 
@@ -27,7 +25,7 @@ enum class Engine : int { gpt = 0, ollama = 1, llamaCpp = 2 };
 // Only the main thread writes them.
 class Settings {
   public:
-    Settings(Preferences& preferences, SecretStore& secrets, Logger& logger);
+    Settings(Preferences& preferences, Logger& logger);
 
     // Persisted in the preferences store.
     bool positionReset = true;
@@ -45,22 +43,19 @@ class Settings {
 
     // Live for the run only.
     bool moveMouse = true;
-    std::atomic<bool> logEnabled{false};  // also read on the logger's queue
-    std::string apiKey;                   // mirrors the keyring, never persisted here
+    bool logEnabled = false;  // the copy of the log in the Documents folder
+    std::string apiKey;       // mirrors the keyring (ApiKeyStore), never persisted here
     // Read from the preferences when present (for compatible services and proxies), never
     // written back.
     std::string openAIEndpoint = kDefaultOpenAIEndpoint;
 
-    // Reads the preferences and the keyring into the fields above.
+    // Reads the preferences into the fields above (the API key comes from ApiKeyStore).
     void load();
     // Writes all twelve persisted values and commits them.
     void save();
 
   private:
-    void loadApiKey();
-
     Preferences& preferences_;
-    SecretStore& secrets_;
     Logger& logger_;
 };
 

@@ -3,81 +3,64 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
-#include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
-#include "core/feedback/speech_output.hpp"
 #include "core/scan/navigation_state.hpp"
+#include "core/shortcuts/command_gate.hpp"
+#include "core/shortcuts/commands.hpp"
 #include "core/shortcuts/navigation_keys.hpp"
 #include "core/shortcuts/shortcut_store.hpp"
+#include "core/support/feature_tasks.hpp"
 #include "core/support/logger.hpp"
 #include "platform/hot_keys.hpp"
 
 namespace orlo {
 
-// The commands bound to keys at all times.
-inline constexpr std::array<std::string_view, 7> globalShortcutNames = {
-    "Settings", "OCR Window", "OCR VOCursor", "Capture Camera", "Realtime OCR", "Ask", "Explore"};
-
-// The commands bound to keys only while a result is navigated.
-inline constexpr std::array<std::string_view, 13> navigationShortcutNames = {"Right",
-                                                                             "Left",
-                                                                             "Down",
-                                                                             "Up",
-                                                                             "Beginning",
-                                                                             "End",
-                                                                             "Top",
-                                                                             "Bottom",
-                                                                             "Next Character",
-                                                                             "Previous Character",
-                                                                             "Report Location",
-                                                                             "Identify Object",
-                                                                             "Exit Navigation"};
-
-inline constexpr const char* kExitNavigationSpeech = "Exit Orlo navigation.";
 inline constexpr const char* kNotAvailableYet = " not available yet";
 
-// What the commands call in the rest of Orlo. An empty entry is a feature this build does not
-// have yet: its command logs "<name> not available yet" instead.
-struct CommandActions {
-    std::function<void()> showSettingsMenu;  // pops the status menu up at the pointer
-    std::function<void()> scan;              // scans the target set in the navigation state
-    std::function<void()> captureCamera;
-    std::function<void()> toggleRealtimeOCR;
-    std::function<void()> ask;  // describes a fresh capture of the scan target
-    std::function<void()> explore;
-    std::function<void()> nextItem;
-    std::function<void()> previousItem;
-    std::function<void()> nextLine;
-    std::function<void()> previousLine;
-    std::function<void()> nextCharacter;
-    std::function<void()> previousCharacter;
-    std::function<void()> reportLocation;
-    std::function<void()> identifyObject;
-};
-
-// The 20 named commands and the hot keys that trigger them: the global ones at all times, the
-// navigation ones only while a result is navigated. Main thread only.
+// The commands' handlers and the hot keys that trigger them: the global ones at all times,
+// the navigation ones only while a result is navigated. Every command goes through
+// `dispatch`, which never runs one nested inside a dialog or a scan. Main thread only.
 class CommandTable final : public NavigationKeys {
   public:
-    using Action = std::function<void()>;
+    using Handler = std::function<void()>;
+
+    // A feature's claim on a command; the command has no handler again once it is gone.
+    class Registration {
+      public:
+        Registration(CommandTable& table, CommandId id) : table_(&table), id_(id) {}
+        ~Registration();
+        Registration(Registration&& other) noexcept;
+        Registration& operator=(Registration&&) = delete;
+        Registration(const Registration&) = delete;
+        Registration& operator=(const Registration&) = delete;
+
+      private:
+        CommandTable* table_;
+        CommandId id_;
+    };
 
     CommandTable(ShortcutStore& store, HotKeys& hotKeys, NavigationState& navigation,
-                 SpeechOutput& speech, Logger& logger, CommandActions actions = {});
+                 CommandGate& gate, MainThread& mainThread, Logger& logger);
     ~CommandTable() override;
 
-    // Replaces what the commands call; the parts they reach may be built after the table,
-    // since those parts need the table to switch the navigation keys.
-    void connect(CommandActions actions) { actions_ = std::move(actions); }
+    // Makes the handler the command's action until the registration is gone.
+    [[nodiscard]] Registration handle(CommandId id, Handler handler);
+    bool hasHandler(CommandId id) const { return static_cast<bool>(handlerOf(id)); }
 
-    // Fills the table and loads and registers the stored shortcuts.
-    void setUpCommands();
-    // Loads the shortcuts and rebuilds every registration, keeping the navigation mode; a failed
-    // load keeps the registrations as they are. False when the load failed.
-    bool reloadShortcuts();
+    // Runs the command now, later (after the running scan) or not at all; see WhileScanning.
+    void dispatch(CommandId id);
+
+    // Runs the task now when no dialog or scan is running, else as soon as none is (after a
+    // deferred command); for work that arrives like a command but has no key.
+    void runWhenIdle(Handler task);
+
+    // Loads the shortcuts and rebuilds every registration, keeping the navigation mode; a
+    // failed load keeps the registrations as they are.
+    ShortcutLoad reloadShortcuts();
     // Registers every stored shortcut whose name is among the names, in list order.
     void registerShortcuts(std::span<const std::string_view> names);
     // Releases every registration whose combination equals that of a stored shortcut named
@@ -87,35 +70,28 @@ class CommandTable final : public NavigationKeys {
     void registerNavigationShortcuts() override { registerShortcuts(navigationShortcutNames); }
     void unregisterNavigationShortcuts() override { unregisterShortcuts(navigationShortcutNames); }
 
-    const std::vector<std::pair<std::string, Action>>& commandTable() const { return commands_; }
     const std::vector<std::unique_ptr<HotKeyRegistration>>& activeKeyBindings() const {
         return activeKeyBindings_;
     }
-    // The action under the name, or null when the table has none.
-    const Action* action(std::string_view name) const;
-
-    // The composite moves and the end of navigation.
-    void top();
-    void bottom();
-    void beginning();
-    void end();
-    void exitNavigation();
 
   private:
-    void fillCommandTable();
-    using Member = Action CommandActions::*;
-    Action scanning(std::string_view name, ScanTarget target);
-    Action forward(std::string_view name, Member member);
-    void call(std::string_view name, Member member);
+    Handler& handlerOf(CommandId id) { return handlers_[static_cast<std::size_t>(id)]; }
+    const Handler& handlerOf(CommandId id) const { return handlers_[static_cast<std::size_t>(id)]; }
+    void runDeferred();
 
     ShortcutStore& store_;
     HotKeys& hotKeys_;
     NavigationState& navigation_;
-    SpeechOutput& speech_;
+    CommandGate& gate_;
+    MainThread& mainThread_;
     Logger& logger_;
-    CommandActions actions_;
-    std::vector<std::pair<std::string, Action>> commands_;
+    FeatureTasks tasks_;
+    std::array<Handler, kCommandCount> handlers_;
+    std::optional<CommandId> deferred_;
+    std::vector<Handler> whenIdle_;
     std::vector<std::unique_ptr<HotKeyRegistration>> activeKeyBindings_;
+    // Hot-key presses already queued when the table goes are dropped through this.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 }  // namespace orlo

@@ -69,17 +69,29 @@ void ShortcutStore::store(const std::vector<Shortcut>& shortcuts) {
     preferences_.commit();
 }
 
-bool ShortcutStore::loadShortcuts() {
+ShortcutLoad ShortcutStore::loadShortcuts() {
     seedShortcuts();
-    if (!preferences_.hasKey(kUserShortcutsKey)) return false;
-    auto merged = mergeShortcuts();
-    if (!merged) return false;
+    auto defaults = readDefaults();
+    if (!defaults) {
+        logger_.log("The default shortcuts cannot be read; no shortcut is loaded.");
+        return ShortcutLoad::failed;
+    }
+    ShortcutLoad outcome = ShortcutLoad::loaded;
+    auto merged = preferences_.hasKey(kUserShortcutsKey) ? mergeShortcuts() : std::nullopt;
+    if (!merged) {
+        // Without this the user would be left without a single working key, in silence.
+        logger_.log(std::string("The stored \"") + kUserShortcutsKey +
+                    "\" cannot be read; it is kept as it is and the default shortcuts are used "
+                    "for this run.");
+        merged = std::move(defaults);
+        outcome = ShortcutLoad::usingDefaults;
+    }
     shortcuts_ = std::move(*merged);
     for (const auto& shortcut : shortcuts_) {
         logger_.log(shortcut.name + ", " + shortcut.keyName + ", " +
                     std::to_string(shortcut.modifiers) + ", " + std::to_string(shortcut.key));
     }
-    return true;
+    return outcome;
 }
 
 }  // namespace orlo

@@ -11,6 +11,15 @@
 namespace orlo {
 
 inline constexpr const char* kUserShortcutsKey = "userShortcuts";
+inline constexpr const char* kShortcutsUnreadable =
+    "Shortcuts could not be read; using the defaults.";
+
+// How a load of the shortcut list went.
+enum class ShortcutLoad {
+    loaded,         // the user's list, merged with the defaults
+    usingDefaults,  // the user's copy cannot be read: the defaults serve this run, the copy stays
+    failed,         // no defaults to load: the previous list stays
+};
 
 // The process-wide shortcut list and its storage: the defaults file among the resources and
 // the user's copy under "userShortcuts", merged at every load so that new defaults appear
@@ -31,9 +40,9 @@ class ShortcutStore {
     std::optional<std::vector<Shortcut>> mergeShortcuts();
     // Stores the list in memory as the user's copy.
     void saveShortcuts();
-    // Seeds, merges and replaces the list in memory, logging each entry; false when there was
-    // nothing to load, the previous list then stays.
-    bool loadShortcuts();
+    // Seeds, merges and replaces the list in memory, logging each entry. A user copy that cannot
+    // be read is left untouched and the defaults are used instead, for this run only.
+    ShortcutLoad loadShortcuts();
 
   private:
     std::optional<std::vector<Shortcut>> readDefaults() const;

@@ -2,7 +2,7 @@
 
 namespace orlo {
 
-SerialQueue::SerialQueue() : worker_([this] { run(); }) {}
+SerialQueue::SerialQueue() : worker_([this] { work(); }) {}
 
 SerialQueue::~SerialQueue() {
     {
@@ -26,7 +26,7 @@ void SerialQueue::waitUntilIdle() {
     changed_.wait(lock, [this] { return tasks_.empty() && !running_; });
 }
 
-void SerialQueue::run() {
+void SerialQueue::work() {
     std::unique_lock lock(mutex_);
     for (;;) {
         changed_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });

@@ -6,23 +6,26 @@
 #include <mutex>
 #include <thread>
 
+#include "core/support/task_runner.hpp"
+
 namespace orlo {
 
 // A background thread that runs queued tasks one after another in queueing order.
 // Destruction runs the tasks still queued, then joins the thread.
-class SerialQueue {
+class SerialQueue final : public TaskRunner {
   public:
     SerialQueue();
-    ~SerialQueue();
+    ~SerialQueue() override;
     SerialQueue(const SerialQueue&) = delete;
     SerialQueue& operator=(const SerialQueue&) = delete;
 
     void async(std::function<void()> task);
+    void run(std::function<void()> task) override { async(std::move(task)); }
     // Blocks until every task queued before this call has run.
     void waitUntilIdle();
 
   private:
-    void run();
+    void work();
 
     std::mutex mutex_;
     std::condition_variable changed_;

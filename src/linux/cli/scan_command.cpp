@@ -22,15 +22,6 @@ namespace {
 
 constexpr const char* kUsage = "usage: orlo scan IMAGE [--json]\n";
 
-// A scan needs no API key, and must not wake the keyring for one.
-class NoSecrets final : public SecretStore {
-  public:
-    int store(std::string_view, const std::vector<std::uint8_t>&) override { return -1; }
-    std::optional<std::vector<std::uint8_t>> retrieve(std::string_view) override {
-        return std::nullopt;
-    }
-};
-
 // Drops every message.
 class QuietLogger final : public Logger {
   public:
@@ -87,8 +78,7 @@ int runScanCommand(int argumentCount, char** arguments) {
         return 1;
     }
     JsonFilePreferences preferences(XdgDirectories::preferencesFile());
-    NoSecrets secrets;
-    Settings settings(preferences, secrets, quiet);
+    Settings settings(preferences, quiet);
     settings.load();
 
     OpenCvRectangleDetector rectangles;

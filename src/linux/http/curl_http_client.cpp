@@ -7,7 +7,7 @@
 #include <mutex>
 #include <vector>
 
-#include "core/app/orlo.hpp"
+#include "orlo/version.hpp"
 
 namespace orlo::linux_backend {
 namespace {

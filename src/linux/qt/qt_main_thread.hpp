@@ -11,6 +11,9 @@ class QtMainThread final : public MainThread {
   public:
     explicit QtMainThread(QObject& receiver) : receiver_(receiver) {}
     void post(std::function<void()> task) override;
+    std::unique_ptr<Timer> postDelayed(std::chrono::milliseconds delay,
+                                       std::function<void()> task) override;
+    bool isCurrent() const override;
 
   private:
     QObject& receiver_;

@@ -239,6 +239,7 @@ TEST(AskAboutImage, MissingKeyOpensTheKeyDialogAfterThePromptAndGoesOnWithTheSav
     EXPECT_EQ(rig.dialogs.focusReturns, 2);
 
     EXPECT_EQ(rig.settings.apiKey, "sk-typed");
+    rig.mainThread.drain();  // the keyring's answer
     EXPECT_EQ(rig.secrets.secrets[kApiKeyAccount],
               (std::vector<std::uint8_t>{'s', 'k', '-', 't', 'y', 'p', 'e', 'd'}));
     EXPECT_TRUE(rig.logger.contains("API key stored successfully."));
@@ -263,7 +264,8 @@ TEST(ApiKeyDialog, KeyringFailureIsLoggedWithItsStatusAndTheKeyKeptForTheRun) {
     AiTestRig rig;
     rig.secrets.failing = true;
     rig.dialogs.answers.push_back({kFirstButton, "sk-memory-only"});
-    presentApiKeyInputDialog(rig.dialogs, rig.settings, rig.secrets, rig.logger);
+    presentApiKeyInputDialog(rig.dialogs, rig.settings, rig.apiKeys);
+    rig.mainThread.drain();
     EXPECT_EQ(rig.settings.apiKey, "sk-memory-only");
     EXPECT_TRUE(rig.logger.contains("Failed to store API key with error: -1"));
 }

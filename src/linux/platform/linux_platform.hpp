@@ -1,0 +1,112 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+
+#include "core/support/file_logger.hpp"
+#include "core/support/serial_queue.hpp"
+#include "linux/audio/rtaudio_output.hpp"
+#include "linux/clipboard/qt_clipboard.hpp"
+#include "linux/desktop/tray_icon.hpp"
+#include "linux/http/curl_http_client.hpp"
+#include "linux/image/qt_jpeg_encoder.hpp"
+#include "linux/keyring/secret_service_store.hpp"
+#include "linux/platform/leptonica_image_files.hpp"
+#include "linux/preferences/json_file_preferences.hpp"
+#include "linux/process/spawn_script_runner.hpp"
+#include "linux/qt/qt_main_thread.hpp"
+#include "linux/qt_dialogs/qt_dialogs.hpp"
+#include "linux/recognition/opencv_rectangle_detector.hpp"
+#include "linux/recognition/tesseract_recognizer.hpp"
+#include "linux/sound/canberra_system_sounds.hpp"
+#include "linux/speech/orca_presence.hpp"
+#include "linux/speech/orca_say.hpp"
+#include "linux/speech/session_bus.hpp"
+#include "linux/speech/speech_dispatcher_client.hpp"
+#include "linux/speech/speech_dispatcher_synthesizer.hpp"
+#include "linux/x11/x11_connection.hpp"
+#include "linux/x11/x11_pointer.hpp"
+#include "linux/x11/x11_screen_capture.hpp"
+#include "linux/x11/x11_window_system.hpp"
+#include "linux/x11_hotkeys/x11_hot_keys.hpp"
+#include "platform/platform.hpp"
+
+class QApplication;
+
+namespace orlo::linux_backend {
+
+// The one owner of every Linux backend of the desktop application, in the order they need
+// each other; built after the QApplication and before Orlo, which it outlives.
+class LinuxPlatform final : public Platform {
+  public:
+    // The platform of the running Qt application, or nothing when that does not run on X11.
+    static std::unique_ptr<LinuxPlatform> create(QApplication& application);
+    ~LinuxPlatform() override;
+
+    // Starts loading the recognition engines in the background, so that neither "Orlo Ready!"
+    // nor the first scan waits for them.
+    void startLoadingRecognition() { texts_.startLoading(); }
+
+    Logger& logger() override { return logger_; }
+    void writeLogToFile(bool enabled) override { logToFile_.store(enabled); }
+    MainThread& mainThread() override { return mainThread_; }
+    TaskRunner& recognitionRunner() override { return recognitionRunner_; }
+    TaskRunner& keyringRunner() override { return keyringRunner_; }
+    Preferences& preferences() override { return preferences_; }
+    SecretStore& secrets() override { return secrets_; }
+    std::optional<std::filesystem::path> defaultShortcutsFile() override;
+    HotKeys& hotKeys() override { return *hotKeys_; }
+    Dialogs& dialogs() override { return dialogs_; }
+    SystemSounds& sounds() override { return sounds_; }
+    ScreenReaderPresence& screenReaderPresence() override { return orcaPresence_; }
+    ScreenReaderSay& screenReaderSay() override { return orcaSay_; }
+    SpeechSynthesizer& synthesizer() override { return synthesizer_; }
+    AudioOutput& toneOutput() override { return toneOutput_; }
+    WindowSystem& windows() override { return windows_; }
+    ScreenCapture& screen() override { return screen_; }
+    Pointer& pointer() override { return pointer_; }
+    ScriptRunner& scripts() override { return scripts_; }
+    TextRecognizer& texts() override { return texts_; }
+    RectangleDetector& rectangles() override { return rectangles_; }
+    HttpClient& http() override { return http_; }
+    Clipboard& clipboard() override { return clipboard_; }
+    ImageEncoder& jpegEncoder() override { return jpegEncoder_; }
+    ImageFiles& imageFiles() override { return imageFiles_; }
+
+  private:
+    explicit LinuxPlatform(QApplication& application);
+
+    std::atomic<bool> logToFile_{false};
+    FileLogger logger_;  // first after its switch: every backend may log
+    QtMainThread mainThread_;
+    std::optional<std::filesystem::path> resources_;
+    JsonFilePreferences preferences_;
+    SecretServiceStore secrets_;
+    SessionBus sessionBus_;
+    SpeechDispatcherClient speechDispatcher_;
+    OrcaPresence orcaPresence_;
+    OrcaSay orcaSay_;
+    SpeechDispatcherSynthesizer synthesizer_;
+    RtAudioOutput toneOutput_;
+    CanberraSystemSounds sounds_;
+    QtDialogs dialogs_;
+    TrayIcon tray_;
+    std::unique_ptr<X11HotKeys> hotKeys_;
+    // The scans' own connection to the X server, apart from Qt's.
+    X11Connection x11_;
+    X11WindowSystem windows_;
+    X11ScreenCapture screen_;
+    X11Pointer pointer_;
+    SpawnScriptRunner scripts_;
+    TesseractRecognizer texts_;
+    OpenCvRectangleDetector rectangles_;
+    CurlHttpClient http_;
+    QtClipboard clipboard_;
+    QtJpegEncoder jpegEncoder_;
+    LeptonicaImageFiles imageFiles_;
+    // Last: their threads are joined first, while everything their tasks use still exists.
+    SerialQueue recognitionRunner_;
+    SerialQueue keyringRunner_;
+};
+
+}  // namespace orlo::linux_backend

@@ -1,0 +1,113 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fakes/fake_audio_output.hpp"
+#include "fakes/fake_image_encoder.hpp"
+#include "fakes/fake_image_files.hpp"
+#include "fakes/fake_screen_capture.hpp"
+#include "fakes/fake_screen_reader.hpp"
+#include "fakes/fake_script_runner.hpp"
+#include "fakes/fake_text_recognizer.hpp"
+#include "fakes/fake_window_system.hpp"
+#include "fakes/manual_task_runner.hpp"
+#include "fakes/memory_preferences.hpp"
+#include "fakes/memory_secret_store.hpp"
+#include "fakes/queue_main_thread.hpp"
+#include "fakes/recording_clipboard.hpp"
+#include "fakes/recording_hot_keys.hpp"
+#include "fakes/recording_logger.hpp"
+#include "fakes/recording_pointer.hpp"
+#include "fakes/recording_synthesizer.hpp"
+#include "fakes/recording_system_sounds.hpp"
+#include "fakes/scripted_dialogs.hpp"
+#include "fakes/scripted_http_client.hpp"
+#include "platform/platform.hpp"
+
+namespace orlo::fakes {
+
+// A whole desktop in memory for the application object: every service a fake the test can
+// script and read back. Background work waits in manual runners until the test runs it.
+class FakePlatform final : public Platform {
+  public:
+    FakePlatform() {
+        defaultShortcuts = std::filesystem::path(ORLO_SOURCE_DIR) / "resources/Shortcuts.json";
+    }
+
+    Logger& logger() override { return log; }
+    void writeLogToFile(bool enabled) override { logWrittenToFile = enabled; }
+    MainThread& mainThread() override { return main; }
+    TaskRunner& recognitionRunner() override { return recognition; }
+    TaskRunner& keyringRunner() override { return keyring; }
+    Preferences& preferences() override { return prefs; }
+    SecretStore& secrets() override { return keyringItems; }
+    std::optional<std::filesystem::path> defaultShortcutsFile() override {
+        return defaultShortcuts;
+    }
+    HotKeys& hotKeys() override { return keys; }
+    Dialogs& dialogs() override { return alerts; }
+    SystemSounds& sounds() override { return systemSounds; }
+    ScreenReaderPresence& screenReaderPresence() override { return screenReader; }
+    ScreenReaderSay& screenReaderSay() override { return screenReader; }
+    SpeechSynthesizer& synthesizer() override { return voice; }
+    AudioOutput& toneOutput() override { return audio; }
+    WindowSystem& windows() override { return windowSystem; }
+    ScreenCapture& screen() override { return screenCapture; }
+    Pointer& pointer() override { return mouse; }
+    ScriptRunner& scripts() override { return scriptRunner; }
+    TextRecognizer& texts() override { return textRecognizer; }
+    RectangleDetector& rectangles() override { return rectangleDetector; }
+    HttpClient& http() override { return network; }
+    Clipboard& clipboard() override { return pasteboard; }
+    ImageEncoder& jpegEncoder() override { return encoder; }
+    ImageFiles& imageFiles() override { return files; }
+
+    // Runs what is queued for the main thread and, between, the background work, until
+    // nothing is left: what a desktop does while the user waits.
+    void settle() {
+        while (main.drain() + recognition.runAll() + keyring.runAll() > 0) {
+        }
+    }
+    // Everything Orlo has said, through the screen reader or its own voice, in order of the
+    // log (both kinds of speech are logged as they are handed over).
+    std::vector<std::string> heard() const {
+        std::vector<std::string> texts;
+        for (const auto& line : log.messages()) {
+            for (const char* prefix : {"Speak: ", "Speak with synthesizer: "}) {
+                if (line.rfind(prefix, 0) == 0)
+                    texts.push_back(line.substr(std::string(prefix).size()));
+            }
+        }
+        return texts;
+    }
+
+    RecordingLogger log;
+    bool logWrittenToFile = false;
+    QueueMainThread main;
+    ManualTaskRunner recognition;
+    ManualTaskRunner keyring;
+    MemoryPreferences prefs;
+    MemorySecretStore keyringItems;
+    std::optional<std::filesystem::path> defaultShortcuts;
+    RecordingHotKeys keys;
+    ScriptedDialogs alerts;
+    RecordingSystemSounds systemSounds;
+    FakeScreenReader screenReader;
+    RecordingSynthesizer voice;
+    FakeAudioOutput audio;
+    FakeWindowSystem windowSystem;
+    FakeScreenCapture screenCapture;
+    RecordingPointer mouse;
+    FakeScriptRunner scriptRunner;
+    FakeTextRecognizer textRecognizer;
+    FakeRectangleDetector rectangleDetector;
+    ScriptedHttpClient network;
+    RecordingClipboard pasteboard;
+    FakeImageEncoder encoder;
+    FakeImageFiles files;
+};
+
+}  // namespace orlo::fakes
