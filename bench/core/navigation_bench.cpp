@@ -11,24 +11,24 @@
 #include "core/scan/navigation_commands.hpp"
 #include "core/support/file_logger.hpp"
 #include "platform/preferences.hpp"
-#include "platform/secret_store.hpp"
 #include "support/silent_stores.hpp"
 
 namespace {
 
 using namespace orlo;
 using bench::NoPreferences;
-using bench::NoSecrets;
 
 // Stand-ins that take what the commands hand over and keep nothing, so that only the
 // commands' own work is measured.
-struct Sink final : SpeechOutput, TonePlayer, Pointer, ImageDescriber {
+struct Sink final : SpeechOutput, TonePlayer, Pointer, ImageDescriber, NavigationKeys {
     std::size_t bytes = 0;
     void speak(std::string_view text) override { bytes += text.size(); }
     void speakWithSynthesizer(std::string_view text) override { bytes += text.size(); }
     void playTone(float, float) override {}
     void warp(Point point) override { bytes += point.x > 0; }
     void askAboutImage(std::shared_ptr<const Image>) override {}
+    void registerNavigationShortcuts() override {}
+    void unregisterNavigationShortcuts() override {}
 };
 
 // A 1280x800 window's worth of result: 40 lines of 8 words.
@@ -39,10 +39,9 @@ struct World {
                                                             &std::fclose};
     FileLogger logger{std::nullopt, [] { return false; }, nowhere.get()};
     NoPreferences preferences;
-    NoSecrets secrets;
-    Settings settings{preferences, secrets, logger};
+    Settings settings{preferences, logger};
     NavigationState navigation;
-    NavigationCommands commands{{navigation, settings, logger, sink, sink, sink, sink}};
+    NavigationCommands commands{{navigation, settings, logger, sink, sink, sink, sink, sink}};
 
     World() {
         settings.positionalAudio = false;

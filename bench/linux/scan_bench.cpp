@@ -33,7 +33,7 @@ namespace {
 
 using namespace orlo;
 using bench::NoPreferences;
-using bench::NoSecrets;
+using bench::ImmediateThreads;
 using Clock = std::chrono::steady_clock;
 
 double millisecondsBetween(Clock::time_point from, Clock::time_point to) {
@@ -157,8 +157,7 @@ void BM_ScanTypicalWindow(benchmark::State& state) {
     Quiet quiet;
     quiet.marks = &marks;
     NoPreferences preferences;
-    NoSecrets secrets;
-    Settings settings(preferences, secrets, quiet);
+    Settings settings(preferences, quiet);
     settings.detectObject = true;
     NavigationState navigation;
     linux_backend::X11WindowSystem windows(x);
@@ -171,7 +170,10 @@ void BM_ScanTypicalWindow(benchmark::State& state) {
     TimedDetector rectangles(realRectangles, marks);
     TargetCapture capture(
         {navigation, settings, quiet, quiet, quiet, quiet, windows, screen, quiet, scripts});
-    WindowScan scanner({capture, navigation, settings, quiet, quiet, quiet, texts, rectangles});
+    ImmediateThreads threads;
+    CommandGate gate;
+    BackgroundRecognizer recognizer(texts, rectangles, threads, threads, quiet);
+    WindowScan scanner({capture, navigation, settings, quiet, quiet, quiet, recognizer, gate});
 
     for (auto _ : state) {
         const auto start = Clock::now();

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "platform/preferences.hpp"
-#include "platform/secret_store.hpp"
+#include "core/support/task_runner.hpp"
+#include "platform/main_thread.hpp"
 
 namespace orlo::bench {
 
@@ -21,10 +22,16 @@ struct NoPreferences final : Preferences {
     void commit() override {}
 };
 
-// A keyring that refuses every request.
-struct NoSecrets final : SecretStore {
-    int store(std::string_view, const std::vector<std::uint8_t>&) override { return -1; }
-    std::optional<std::vector<std::uint8_t>> retrieve(std::string_view) override { return {}; }
+// Background work done at once, and its way back run at once too: a scan measured from key
+// to spoken result without the hops between threads.
+struct ImmediateThreads final : TaskRunner, MainThread {
+    void run(std::function<void()> task) override { task(); }
+    void post(std::function<void()> task) override { task(); }
+    std::unique_ptr<Timer> postDelayed(std::chrono::milliseconds,
+                                       std::function<void()>) override {
+        return nullptr;  // no benchmark sets a timer
+    }
+    bool isCurrent() const override { return true; }
 };
 
 }  // namespace orlo::bench

@@ -110,7 +110,7 @@ TEST_F(OrloTest, AskWhileNavigatingLeavesTheResultWhereItIs) {
     ASSERT_TRUE(pressAndSettle("OCR Window"));
     const NavigationState before = orlo.navigation();
     platform.windowSystem.showWindow("Firefox", 9, "News", {300, 200, 800, 600});
-    for (const AlertResponse answer :
+    for (const AlertResponse& answer :
          {AlertResponse{kAlertCancelled, ""}, AlertResponse{kFirstButton, "Hi"}}) {
         platform.alerts.answers.push_back(answer);
         ASSERT_TRUE(pressAndSettle("Ask"));

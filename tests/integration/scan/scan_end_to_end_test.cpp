@@ -8,7 +8,8 @@
 #include "core/scan/navigation_commands.hpp"
 #include "core/scan/window_scan.hpp"
 #include "fakes/memory_preferences.hpp"
-#include "fakes/memory_secret_store.hpp"
+#include "fakes/queue_main_thread.hpp"
+#include "core/support/serial_queue.hpp"
 #include "fakes/recording_image_describer.hpp"
 #include "fakes/recording_logger.hpp"
 #include "fakes/recording_navigation_keys.hpp"
@@ -62,9 +63,8 @@ struct ScanEndToEnd : ::testing::Test {
     linux_backend::OpenCvRectangleDetector rectangles;
 
     fakes::MemoryPreferences preferences;
-    fakes::MemorySecretStore secrets;
     fakes::RecordingLogger logger;
-    Settings settings{preferences, secrets, logger};
+    Settings settings{preferences, logger};
     NavigationState navigation;
     fakes::RecordingSpeech speech;
     fakes::RecordingNavigationKeys keys;
@@ -74,8 +74,13 @@ struct ScanEndToEnd : ::testing::Test {
 
     TargetCapture capture{
         {navigation, settings, logger, speech, keys, dialogs, windows, screen, sounds, scripts}};
-    WindowScan scanner{{capture, navigation, settings, logger, speech, keys, texts, rectangles}};
-    NavigationCommands commands{{navigation, settings, logger, speech, tones, pointer, describer}};
+    fakes::QueueMainThread mainThread;
+    CommandGate gate;
+    SerialQueue reading;  // the real app's arrangement: the picture is read off the main thread
+    BackgroundRecognizer recognizer{texts, rectangles, reading, mainThread, logger};
+    WindowScan scanner{{capture, navigation, settings, logger, speech, keys, recognizer, gate}};
+    NavigationCommands commands{
+        {navigation, settings, logger, speech, tones, pointer, describer, keys}};
 
     void SetUp() override {
         ASSERT_TRUE(x.connected()) << x.problem();
@@ -85,6 +90,12 @@ struct ScanEndToEnd : ::testing::Test {
     }
     void TearDown() override { fs::remove_all(resources); }
 
+    // A whole scan: the capture, then the result once the reading thread has read it.
+    void scan() {
+        scanner.scan();
+        reading.waitUntilIdle();
+        mainThread.drain();
+    }
     std::string lastSpoken() const {
         const auto spoken = speech.spoken();
         return spoken.empty() ? "" : spoken.back();
@@ -100,7 +111,7 @@ TEST_F(ScanEndToEnd, ScansTheActiveWindowAndWalksThroughIt) {
     TestWindowProcess window(x, "Orlo Scan Test");
     ASSERT_TRUE(window.active()) << window.problem();
 
-    scanner.scan();
+    scan();
     EXPECT_EQ(sounds.played, std::vector<SystemSound>{SystemSound::pop});
     ASSERT_EQ(speech.spoken(), Strings{"Finished scanning OrloScanWindow, Orlo Scan Test"})
         << "log: " << ::testing::PrintToString(logger.messages());
@@ -149,7 +160,7 @@ TEST_F(ScanEndToEnd, ScansTheActiveWindowAndWalksThroughIt) {
 TEST_F(ScanEndToEnd, ABlankWindowHasNothingToNavigate) {
     TestWindowProcess window(x, "Orlo Blank Test", /*blank=*/true);
     ASSERT_TRUE(window.active()) << window.problem();
-    scanner.scan();
+    scan();
     EXPECT_EQ(speech.spoken(), Strings{"Nothing found"});
     EXPECT_EQ(keys.calls, Strings{"unregister"});
     EXPECT_FALSE(navigation.navigationActive);
@@ -167,7 +178,7 @@ TEST_F(ScanEndToEnd, TheCursorScanReadsTheAreaTheCursorScriptNames) {
     fs::permissions(resources / "VOCursor", fs::perms::owner_all);
 
     navigation.scanTarget = ScanTarget::voiceOverCursor;
-    scanner.scan();
+    scan();
     ASSERT_EQ(speech.spoken(), Strings{"Finished scanning VOCursor, "});
     EXPECT_TRUE(logger.contains("file://" + (resources / "VOCursor").string()));
     EXPECT_EQ(navigation.windowSize, (Size{first.width + 80, first.height + 80}));

@@ -6,7 +6,6 @@
 #include <sstream>
 
 #include "core/settings/settings.hpp"
-#include "fakes/memory_secret_store.hpp"
 #include "fakes/recording_logger.hpp"
 
 namespace orlo::linux_backend {
@@ -86,11 +85,10 @@ TEST_F(JsonFilePreferencesTest, AnUnreadableFileIsKeptAsideAndDefaultsApply) {
 }
 
 TEST_F(JsonFilePreferencesTest, SettingsPersistThroughTheRealStore) {
-    fakes::MemorySecretStore secrets;
     fakes::RecordingLogger logger;
     {
         JsonFilePreferences preferences(file);
-        Settings settings(preferences, secrets, logger);
+        Settings settings(preferences, logger);
         settings.load();
         settings.launchOnBoot = true;
         settings.engine = 2;
@@ -104,7 +102,7 @@ TEST_F(JsonFilePreferencesTest, SettingsPersistThroughTheRealStore) {
     EXPECT_FALSE(stored.contains("apiKey"));
 
     JsonFilePreferences preferences(file);
-    Settings settings(preferences, secrets, logger);
+    Settings settings(preferences, logger);
     settings.load();
     EXPECT_TRUE(settings.launchOnBoot);
     EXPECT_EQ(settings.engine, 2);
@@ -112,10 +110,9 @@ TEST_F(JsonFilePreferencesTest, SettingsPersistThroughTheRealStore) {
 
 TEST_F(JsonFilePreferencesTest, HandEditedEngineOutOfRangeReadsAsZero) {
     writeFile(R"({"engine": 7, "autoScan": true})");
-    fakes::MemorySecretStore secrets;
     fakes::RecordingLogger logger;
     JsonFilePreferences preferences(file);
-    Settings settings(preferences, secrets, logger);
+    Settings settings(preferences, logger);
     settings.load();
     EXPECT_EQ(settings.engine, 0);
     EXPECT_TRUE(settings.autoScan);
