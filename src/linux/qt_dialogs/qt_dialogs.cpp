@@ -17,8 +17,6 @@
 namespace orlo::linux_backend {
 namespace {
 
-constexpr const char* kCancel = "Cancel";
-
 QStyle::StandardPixmap iconFor(AlertStyle style) {
     switch (style) {
         case AlertStyle::warning:
@@ -85,7 +83,6 @@ AlertResponse QtDialogs::runAlert(const AlertSpec& alert) {
 
     // The buttons stay in the order given: the first answers 1000 and is the default.
     int answer = kFirstButton;
-    int cancelAnswer = -1;
     std::vector<QPushButton*> buttons;
     auto* row = new QHBoxLayout;
     row->addStretch();
@@ -94,7 +91,6 @@ AlertResponse QtDialogs::runAlert(const AlertSpec& alert) {
     for (std::size_t i = 0; i < titles.size(); ++i) {
         auto* button = new QPushButton(QString::fromStdString(titles[i]));
         const int code = kFirstButton + static_cast<int>(i);
-        if (titles[i] == kCancel) cancelAnswer = code;
         QObject::connect(button, &QPushButton::clicked, &dialog, [&dialog, &answer, code] {
             answer = code;
             dialog.done(QDialog::Accepted);
@@ -106,11 +102,9 @@ AlertResponse QtDialogs::runAlert(const AlertSpec& alert) {
     buttons.front()->setDefault(true);
     buttons.front()->setAutoDefault(true);
 
-    // Escape and the window's close button answer like "Cancel", else like the last button.
-    QObject::connect(&dialog, &QDialog::rejected, &dialog, [&] {
-        answer =
-            cancelAnswer >= 0 ? cancelAnswer : kFirstButton + static_cast<int>(titles.size()) - 1;
-    });
+    // Escape and the window's close button choose nothing: taking a button for them would
+    // pick the last model or window of a list the user only wanted to leave.
+    QObject::connect(&dialog, &QDialog::rejected, &dialog, [&answer] { answer = kAlertCancelled; });
 
     dialog.show();
     dialog.raise();

@@ -11,6 +11,9 @@
 
 #include <xcb/xcb.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -67,7 +70,7 @@ TEST(QtDialogs, TypingIntoTheFieldAndReturnAnswersTheFirstButtonWithTheText) {
     EXPECT_EQ(size, QSize(200, 24));
 }
 
-TEST(QtDialogs, ButtonsAnswerInOrderAndEscapeAnswersCancel) {
+TEST(QtDialogs, ButtonsAnswerInOrder) {
     ORLO_REQUIRE_X11();
     QtDialogs dialogs;
     AlertSpec alert;
@@ -89,10 +92,59 @@ TEST(QtDialogs, ButtonsAnswerInOrderAndEscapeAnswersCancel) {
 
     whenAlertIsActive([](QWidget&) { xdotool("key Return"); });
     EXPECT_EQ(dialogs.runAlert(alert).button, 1000);
+}
 
-    whenAlertIsActive([](QWidget&) { xdotool("key Escape"); });
-    const auto cancelled = dialogs.runAlert(prompt());
-    EXPECT_EQ(cancelled.button, 1001);
+// Asks the alert's window to close the way a window manager's close button does.
+void sendDeleteWindow(QWidget& alert) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11->connection();
+    auto atom = [&](const char* name) {
+        auto* reply = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, std::strlen(name), name), nullptr);
+        const xcb_atom_t value = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+        std::free(reply);
+        return value;
+    };
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = static_cast<xcb_window_t>(alert.winId());
+    message.type = atom("WM_PROTOCOLS");
+    message.data.data32[0] = atom("WM_DELETE_WINDOW");
+    message.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(connection, 0, message.window, XCB_EVENT_MASK_NO_EVENT,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(connection);
+}
+
+// Dismissing an alert chooses nothing, even when no button says "Cancel": a model list or a
+// window list must not answer with its last entry.
+TEST(QtDialogs, EscapeOrClosingTheWindowAnswersCancelledWhateverTheButtons) {
+    ORLO_REQUIRE_X11();
+    AlertSpec models;
+    models.message = "Choose a Model";
+    models.buttons = {"gpt-4o", "gpt-4o-mini", "llava"};
+    AlertSpec withCancel = prompt();
+    AlertSpec onlyOk;
+    onlyOk.message = "Nothing found.";
+
+    struct Dismissal {
+        const char* name;
+        std::function<void(QWidget&)> act;
+    };
+    const Dismissal dismissals[] = {
+        {"Escape", [](QWidget&) { xdotool("key Escape"); }},
+        {"the window manager's close key", [](QWidget&) { xdotool("key alt+F4"); }},
+        {"WM_DELETE_WINDOW", sendDeleteWindow},
+    };
+    QtDialogs dialogs;
+    for (const auto& dismissal : dismissals) {
+        for (const AlertSpec* alert : {&models, &withCancel, &onlyOk}) {
+            whenAlertIsActive(dismissal.act);
+            EXPECT_EQ(dialogs.runAlert(*alert).button, kAlertCancelled)
+                << dismissal.name << " on " << alert->message;
+        }
+    }
 }
 
 TEST(QtDialogs, ScreenReadersSeeADialogWithItsTextsFieldAndButtons) {
