@@ -10,8 +10,9 @@
 
 namespace orlo::linux_backend {
 
-// The screen area one of our windows covers, watched on a connection of its own while the
-// window goes away, until the windows beneath have drawn themselves there again.
+// The screen area one of our windows covered, watched until what lies beneath is drawn again.
+//
+// It listens on an X connection of its own, so waiting needs no turn of Qt's event loop.
 class X11UncoveredArea {
   public:
     // Starts watching the window's top level (the window manager's frame around it); made

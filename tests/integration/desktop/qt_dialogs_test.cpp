@@ -151,8 +151,9 @@ TEST(QtDialogs, EscapeOrClosingTheWindowAnswersCancelledWhateverTheButtons) {
     }
 }
 
-// Another program's window of one colour that repaints what gets uncovered only after a delay,
-// as a busy program does; its events are served on a thread of its own.
+// Another program's window of one colour, slow to repaint what gets uncovered.
+//
+// It waits before painting, as a busy program does, on a thread of its own.
 class SlowPainter {
   public:
     static constexpr std::uint32_t kColour = 0xFF00FF;
@@ -195,6 +196,8 @@ class SlowPainter {
             if (type == XCB_CLIENT_MESSAGE) return;
             if (type != XCB_EXPOSE) continue;
             std::this_thread::sleep_for(delay_);
+            // The window's own size: the server's damage boxes are 16-bit, and a huge fill of a
+            // framed window wraps around and reports no damage at all.
             xcb_poly_fill_rectangle(connection_, window_, gc_, 1, &size_);
             xcb_flush(connection_);
         }
