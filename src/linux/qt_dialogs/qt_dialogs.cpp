@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,14 +11,55 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "linux/qt_dialogs/x11_active_window.hpp"
+#include "linux/qt_dialogs/x11_uncovered_area.hpp"
 
 namespace orlo::linux_backend {
 namespace {
 
-constexpr const char* kCancel = "Cancel";
+using namespace std::chrono_literals;
+
+// How long the windows beneath may take to draw where an alert was, and how long they must
+// then stay still; a picture taken sooner could show the alert or half of what lies beneath.
+constexpr auto kRedrawLimit = 400ms;
+constexpr auto kRedrawQuiet = 40ms;
+
+// An alert's dialog that starts watching the screen area it covers just before it hides.
+class AlertDialog final : public QDialog {
+  public:
+    void done(int result) override {
+        if (isVisible() && !uncovered_) uncovered_ = std::make_unique<X11UncoveredArea>(winId());
+        QDialog::done(result);
+    }
+
+    // Returns once the alert is off the screen, so that a capture right after cannot show it.
+    void waitUntilGone() {
+        auto* x11 =
+            qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+        if (isVisible()) {
+            uncovered_ = std::make_unique<X11UncoveredArea>(winId());
+            hide();
+        }
+        if (x11 && x11->connection()) {
+            // The unmap may still sit in Qt's buffer; the reply proves the server has done it.
+            xcb_connection_t* connection = x11->connection();
+            std::free(
+                xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+        }
+        if (uncovered_) uncovered_->waitUntilRedrawn(kRedrawQuiet, kRedrawLimit);
+        uncovered_.reset();
+    }
+
+  private:
+    std::unique_ptr<X11UncoveredArea> uncovered_;
+};
 
 QStyle::StandardPixmap iconFor(AlertStyle style) {
     switch (style) {
@@ -44,7 +86,7 @@ AlertResponse QtDialogs::runAlert(const AlertSpec& alert) {
     if (const auto active = X11ActiveWindow::current(); active && !isOurs(*active))
         previousWindow_ = active;
 
-    QDialog dialog;
+    AlertDialog dialog;
     dialog.setWindowTitle(QString::fromStdString(alert.message));
     dialog.setWindowModality(Qt::ApplicationModal);
     dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
@@ -85,7 +127,6 @@ AlertResponse QtDialogs::runAlert(const AlertSpec& alert) {
 
     // The buttons stay in the order given: the first answers 1000 and is the default.
     int answer = kFirstButton;
-    int cancelAnswer = -1;
     std::vector<QPushButton*> buttons;
     auto* row = new QHBoxLayout;
     row->addStretch();
@@ -94,7 +135,6 @@ AlertResponse QtDialogs::runAlert(const AlertSpec& alert) {
     for (std::size_t i = 0; i < titles.size(); ++i) {
         auto* button = new QPushButton(QString::fromStdString(titles[i]));
         const int code = kFirstButton + static_cast<int>(i);
-        if (titles[i] == kCancel) cancelAnswer = code;
         QObject::connect(button, &QPushButton::clicked, &dialog, [&dialog, &answer, code] {
             answer = code;
             dialog.done(QDialog::Accepted);
@@ -106,11 +146,9 @@ AlertResponse QtDialogs::runAlert(const AlertSpec& alert) {
     buttons.front()->setDefault(true);
     buttons.front()->setAutoDefault(true);
 
-    // Escape and the window's close button answer like "Cancel", else like the last button.
-    QObject::connect(&dialog, &QDialog::rejected, &dialog, [&] {
-        answer =
-            cancelAnswer >= 0 ? cancelAnswer : kFirstButton + static_cast<int>(titles.size()) - 1;
-    });
+    // Escape and the window's close button choose nothing: taking a button for them would
+    // pick the last model or window of a list the user only wanted to leave.
+    QObject::connect(&dialog, &QDialog::rejected, &dialog, [&answer] { answer = kAlertCancelled; });
 
     dialog.show();
     dialog.raise();
@@ -122,6 +160,7 @@ AlertResponse QtDialogs::runAlert(const AlertSpec& alert) {
         buttons.front()->setFocus(Qt::OtherFocusReason);
     }
     dialog.exec();
+    dialog.waitUntilGone();
     return AlertResponse{answer, field ? field->text().toStdString() : std::string()};
 }
 

@@ -135,6 +135,7 @@ std::unique_ptr<HotKeyRegistration> X11HotKeys::registerHotKey(std::uint32_t key
 }
 
 bool X11HotKeys::grab(Combination combination) {
+    forgetHeld(combination.keycode);
     std::vector<xcb_void_cookie_t> cookies;
     for (const auto variant : lockVariants()) {
         cookies.push_back(
@@ -151,10 +152,18 @@ bool X11HotKeys::grab(Combination combination) {
 }
 
 void X11HotKeys::ungrab(Combination combination) {
+    // A key whose grab goes while it is down sends its release to the focused window, so
+    // its state here would stay "down" and swallow the next press once grabbed again.
+    forgetHeld(combination.keycode);
     for (const auto variant : lockVariants()) {
         xcb_ungrab_key(connection_, combination.keycode, root_,
                        static_cast<std::uint16_t>(combination.modifiers | variant));
     }
+}
+
+void X11HotKeys::forgetHeld(std::uint8_t keycode) {
+    down_.erase(keycode);
+    lastRelease_.erase(keycode);
 }
 
 void X11HotKeys::release(Registration* registration) {

@@ -41,6 +41,7 @@ class X11HotKeys final : public HotKeys, private QAbstractNativeEventFilter {
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
     bool grab(Combination combination);
     void ungrab(Combination combination);
+    void forgetHeld(std::uint8_t keycode);
     void release(Registration* registration);
     std::vector<std::uint16_t> lockVariants() const;
 
@@ -51,6 +52,8 @@ class X11HotKeys final : public HotKeys, private QAbstractNativeEventFilter {
     std::uint16_t numLockMask_;
     std::vector<Registration*> registrations_;  // oldest first: the oldest of a combination fires
     std::map<Combination, int> grabCounts_;
+    // Per key, for as long as one of its combinations stays grabbed: auto-repeat tells itself
+    // apart from a new press by these.
     std::map<std::uint8_t, xcb_timestamp_t> lastRelease_;
     std::map<std::uint8_t, bool> down_;
 };

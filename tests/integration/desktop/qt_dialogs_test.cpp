@@ -11,15 +11,22 @@
 
 #include <xcb/xcb.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "desktop_test_support.hpp"
 #include "linux/qt_dialogs/x11_active_window.hpp"
+#include "linux/x11/x11_connection.hpp"
+#include "linux/x11/x11_screen_capture.hpp"
 
 namespace orlo::linux_backend {
 namespace {
 
+using namespace std::chrono_literals;
 using orlo::testing::pumpUntil;
 using orlo::testing::xdotool;
 
@@ -67,7 +74,7 @@ TEST(QtDialogs, TypingIntoTheFieldAndReturnAnswersTheFirstButtonWithTheText) {
     EXPECT_EQ(size, QSize(200, 24));
 }
 
-TEST(QtDialogs, ButtonsAnswerInOrderAndEscapeAnswersCancel) {
+TEST(QtDialogs, ButtonsAnswerInOrder) {
     ORLO_REQUIRE_X11();
     QtDialogs dialogs;
     AlertSpec alert;
@@ -89,10 +96,170 @@ TEST(QtDialogs, ButtonsAnswerInOrderAndEscapeAnswersCancel) {
 
     whenAlertIsActive([](QWidget&) { xdotool("key Return"); });
     EXPECT_EQ(dialogs.runAlert(alert).button, 1000);
+}
 
-    whenAlertIsActive([](QWidget&) { xdotool("key Escape"); });
-    const auto cancelled = dialogs.runAlert(prompt());
-    EXPECT_EQ(cancelled.button, 1001);
+// Asks the alert's window to close the way a window manager's close button does.
+void sendDeleteWindow(QWidget& alert) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11->connection();
+    auto atom = [&](const char* name) {
+        auto* reply = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, std::strlen(name), name), nullptr);
+        const xcb_atom_t value = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+        std::free(reply);
+        return value;
+    };
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = static_cast<xcb_window_t>(alert.winId());
+    message.type = atom("WM_PROTOCOLS");
+    message.data.data32[0] = atom("WM_DELETE_WINDOW");
+    message.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(connection, 0, message.window, XCB_EVENT_MASK_NO_EVENT,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(connection);
+}
+
+// Dismissing an alert chooses nothing, even when no button says "Cancel": a model list or a
+// window list must not answer with its last entry.
+TEST(QtDialogs, EscapeOrClosingTheWindowAnswersCancelledWhateverTheButtons) {
+    ORLO_REQUIRE_X11();
+    AlertSpec models;
+    models.message = "Choose a Model";
+    models.buttons = {"gpt-4o", "gpt-4o-mini", "llava"};
+    AlertSpec withCancel = prompt();
+    AlertSpec onlyOk;
+    onlyOk.message = "Nothing found.";
+
+    struct Dismissal {
+        const char* name;
+        std::function<void(QWidget&)> act;
+    };
+    const Dismissal dismissals[] = {
+        {"Escape", [](QWidget&) { xdotool("key Escape"); }},
+        {"the window manager's close key", [](QWidget&) { xdotool("key alt+F4"); }},
+        {"WM_DELETE_WINDOW", sendDeleteWindow},
+    };
+    QtDialogs dialogs;
+    for (const auto& dismissal : dismissals) {
+        for (const AlertSpec* alert : {&models, &withCancel, &onlyOk}) {
+            whenAlertIsActive(dismissal.act);
+            EXPECT_EQ(dialogs.runAlert(*alert).button, kAlertCancelled)
+                << dismissal.name << " on " << alert->message;
+        }
+    }
+}
+
+// Another program's window of one colour, slow to repaint what gets uncovered.
+//
+// It waits before painting, as a busy program does, on a thread of its own.
+class SlowPainter {
+  public:
+    static constexpr std::uint32_t kColour = 0xFF00FF;
+
+    explicit SlowPainter(std::chrono::milliseconds delay)
+        : connection_(xcb_connect(nullptr, nullptr)), delay_(delay) {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+        window_ = xcb_generate_id(connection_);
+        // No background: the server leaves whatever was on screen until the program paints.
+        const std::uint32_t values[] = {XCB_BACK_PIXMAP_NONE, XCB_EVENT_MASK_EXPOSURE};
+        size_ = {0, 0, screen->width_in_pixels, screen->height_in_pixels};
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0,
+                          size_.width, size_.height, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          screen->root_visual, XCB_CW_BACK_PIXMAP | XCB_CW_EVENT_MASK, values);
+        gc_ = xcb_generate_id(connection_);
+        xcb_create_gc(connection_, gc_, window_, XCB_GC_FOREGROUND, &kColour);
+        xcb_map_window(connection_, window_);
+        xcb_flush(connection_);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~SlowPainter() {
+        xcb_client_message_event_t stop{};
+        stop.response_type = XCB_CLIENT_MESSAGE;
+        stop.format = 32;
+        stop.window = window_;
+        xcb_send_event(connection_, 0, window_, XCB_EVENT_MASK_NO_EVENT,
+                       reinterpret_cast<const char*>(&stop));
+        xcb_flush(connection_);
+        thread_.join();
+        xcb_disconnect(connection_);
+    }
+    SlowPainter(const SlowPainter&) = delete;
+    SlowPainter& operator=(const SlowPainter&) = delete;
+
+  private:
+    void serve() {
+        while (xcb_generic_event_t* event = xcb_wait_for_event(connection_)) {
+            const auto type = event->response_type & 0x7f;
+            std::free(event);
+            if (type == XCB_CLIENT_MESSAGE) return;
+            if (type != XCB_EXPOSE) continue;
+            std::this_thread::sleep_for(delay_);
+            // The window's own size: the server's damage boxes are 16-bit, and a huge fill of a
+            // framed window wraps around and reports no damage at all.
+            xcb_poly_fill_rectangle(connection_, window_, gc_, 1, &size_);
+            xcb_flush(connection_);
+        }
+    }
+
+    xcb_connection_t* connection_;
+    std::chrono::milliseconds delay_;
+    xcb_window_t window_ = 0;
+    xcb_gcontext_t gc_ = 0;
+    xcb_rectangle_t size_{};
+    std::thread thread_;
+};
+
+// Pixels of the area that are not the painter's colour.
+int foreignPixels(X11ScreenCapture& capture, const QRect& area) {
+    const auto shot = capture.capture(
+        Rect{static_cast<double>(area.x()), static_cast<double>(area.y()),
+             static_cast<double>(area.width()), static_cast<double>(area.height())});
+    if (!shot.image) return -1;
+    int foreign = 0;
+    for (int y = 0; y < shot.image->height; ++y) {
+        const std::uint8_t* pixel = shot.image->pixels.data() + y * shot.image->stride;
+        for (int x = 0; x < shot.image->width; ++x, pixel += 4) {
+            if (pixel[0] != 0xFF || pixel[1] != 0x00 || pixel[2] != 0xFF) {
+                ++foreign;
+            }
+        }
+    }
+    return foreign;
+}
+
+// A scan right after an alert photographs what lies beneath it, never the alert.
+TEST(QtDialogs, TheAlertIsGoneFromTheScreenWhenItAnswers) {
+    ORLO_REQUIRE_X11();
+    X11Connection x11;
+    ASSERT_TRUE(x11.connected());
+    X11ScreenCapture capture(x11);
+    const QRect screen(0, 0, x11.screen()->width_in_pixels, x11.screen()->height_in_pixels);
+    // Xvfb's software pointer keeps a stale copy of what lay beneath it, so keep it aside.
+    ASSERT_TRUE(xdotool("mousemove 0 0"));
+    QtDialogs dialogs;
+    AlertSpec alert = prompt();
+    alert.message = "Target Window";
+    alert.informativeText = "Choose a window to scan.";
+    for (const auto delay : {0ms, 150ms}) {
+        SlowPainter painter(delay);
+        // The window manager may frame and place the painter; its middle is painted anyway.
+        const QRect middle = screen.adjusted(300, 200, -300, -200);
+        ASSERT_TRUE(pumpUntil([&] { return foreignPixels(capture, middle) == 0; }))
+            << "the painter never painted: " << foreignPixels(capture, middle);
+        for (int round = 0; round < 4; ++round) {
+            QRect shown;
+            whenAlertIsActive([&](QWidget& window) {
+                shown = window.frameGeometry();
+                xdotool(round % 2 ? "key Escape" : "key Return");
+            });
+            dialogs.runAlert(alert);
+            ASSERT_TRUE(middle.contains(shown)) << "the alert showed outside the painted area";
+            EXPECT_EQ(foreignPixels(capture, shown), 0)
+                << "delay " << delay.count() << " ms, round " << round;
+        }
+    }
 }
 
 TEST(QtDialogs, ScreenReadersSeeADialogWithItsTextsFieldAndButtons) {

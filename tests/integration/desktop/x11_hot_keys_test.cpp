@@ -1,5 +1,6 @@
 #include "linux/x11_hotkeys/x11_hot_keys.hpp"
 
+#include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
 
 #include <gtest/gtest.h>
@@ -130,6 +131,58 @@ TEST_F(X11HotKeysTest, AnActionMayReleaseItsOwnRegistration) {
     EXPECT_TRUE(pumpUntil([&] { return presses == 1 && !registration; }));
     OtherClient other;
     EXPECT_TRUE(other.grab(kMacL, kControlOptionShift));
+}
+
+// Exit Navigation drops the navigation keys, itself included, while its key is still down;
+// the release then reaches the focused window instead of Orlo.
+TEST_F(X11HotKeysTest, AKeyWhoseActionDropsItsGrabFiresAgainOnceGrabbedAnew) {
+    int presses = 0;
+    std::unique_ptr<HotKeyRegistration> registration;
+    auto selfReleasing = [&] {
+        ++presses;
+        registration.reset();
+    };
+    registration = hotKeys->registerHotKey(kMacL, kControlOptionShift, selfReleasing);
+    for (int round = 1; round <= 3; ++round) {
+        ASSERT_TRUE(xdotool("keydown ctrl+alt+shift+l"));
+        EXPECT_TRUE(pumpUntil([&] { return presses == round && !registration; })) << round;
+        ASSERT_TRUE(xdotool("keyup l keyup ctrl+alt+shift"));
+        pumpFor(100ms);
+        registration = hotKeys->registerHotKey(kMacL, kControlOptionShift, selfReleasing);
+    }
+    EXPECT_EQ(presses, 3);
+}
+
+// Counts the presses of one key that reach the root window, whoever handles them.
+struct RootKeyPresses final : QAbstractNativeEventFilter {
+    explicit RootKeyPresses(std::uint8_t keycode) : keycode(keycode) {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~RootKeyPresses() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if (type == "xcb_generic_event_t" && (event->response_type & 0x7f) == XCB_KEY_PRESS &&
+            reinterpret_cast<const xcb_key_press_event_t*>(event)->detail == keycode)
+            ++count;
+        return false;
+    }
+    std::uint8_t keycode;
+    int count = 0;
+};
+
+TEST_F(X11HotKeysTest, HoldingTheKeyFiresOnceEveryTimeItIsPressed) {
+    int presses = 0;
+    auto registration = hotKeys->registerHotKey(kMacK, kControlOptionShift, counting(presses));
+    RootKeyPresses seen(*xKeycodeForMacKey(kMacK));
+    for (int round = 1; round <= 2; ++round) {
+        ASSERT_TRUE(xdotool("keydown ctrl+alt+shift+k"));
+        // Long enough for the server's auto-repeat to start (660 ms by default).
+        pumpFor(1200ms);
+        ASSERT_TRUE(xdotool("keyup k keyup ctrl+alt+shift"));
+        pumpFor(100ms);
+        EXPECT_EQ(presses, round);
+    }
+    EXPECT_GT(seen.count, 4) << "the server repeated no key, so holding was not tried";
 }
 
 TEST_F(X11HotKeysTest, AKeyCodeWithoutAnXKeyIsLoggedAndNotGrabbed) {
