@@ -10,11 +10,13 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "core/app/orlo.hpp"
+#include "core/support/file_logger.hpp"
 #include "linux/audio/rtaudio_output.hpp"
 #include "linux/clipboard/qt_clipboard.hpp"
-#include "linux/desktop/single_instance.hpp"
+#include "linux/desktop/session_instance.hpp"
 #include "linux/desktop/tray_icon.hpp"
 #include "linux/http/curl_http_client.hpp"
 #include "linux/image/qt_jpeg_encoder.hpp"
@@ -85,6 +87,11 @@ int main(int argc, char** argv) {
         return kNoDisplayStatus;
     }
     const char* fileToOpen = argc > 1 ? argv[1] : nullptr;
+    // `orlo FILE` while Orlo runs in this session: that copy describes it, keeping its state.
+    if (fileToOpen) {
+        FileLogger console(std::nullopt, [] { return false; });
+        if (SessionInstance::handFileToRunningCopy(fileToOpen, console)) return 0;
+    }
 
     QApplication application(argc, argv);
     application.setApplicationName(kApplicationName);
@@ -109,8 +116,19 @@ int main(int argc, char** argv) {
     SpeechDispatcherSynthesizer synthesizer(speechDispatcher);
     orlo.attachFeedback({orcaPresence, orcaSay, synthesizer, toneOutput});
 
-    // Start-up, in order. The newest copy wins.
-    SingleInstance::endOlderCopies(orlo.logger());
+    // Start-up, in order. The newest copy in this session wins. Files handed over before the
+    // AI description is attached wait for it. Built before the hot keys, the claim is given up
+    // only after their grabs.
+    bool ready = false;
+    std::vector<std::filesystem::path> waitingFiles;
+    SessionInstance session(
+        orlo.logger(), [&application] { application.quit(); },
+        [&](const std::filesystem::path& file) {
+            if (ready)
+                openFile(file.c_str(), orlo);
+            else
+                waitingFiles.push_back(file);
+        });
     orlo.start();
 
     SpeechOutput& speech = orlo.speech();
@@ -146,6 +164,8 @@ int main(int argc, char** argv) {
     // The recognition engines load in the background right after start-up, so neither "Orlo
     // Ready!" nor the first scan waits for them.
     texts.startLoading();
+    ready = true;
     if (fileToOpen) openFile(fileToOpen, orlo);
+    for (const auto& file : waitingFiles) openFile(file.c_str(), orlo);
     return application.exec();
 }
