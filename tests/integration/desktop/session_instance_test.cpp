@@ -90,6 +90,7 @@ class SessionInstanceTest : public ::testing::Test {
             ::kill(pid, SIGCONT);
             ::waitpid(pid, nullptr, 0);
         }
+        stopXServer();
         if (savedDisplay_)
             ::setenv("DISPLAY", savedDisplay_->c_str(), 1);
         else
@@ -107,15 +108,18 @@ class SessionInstanceTest : public ::testing::Test {
     }
 
     // Starts a copy on the display and waits until it owns the display's name.
-    pid_t startOwner(int which, const fs::path& program, std::optional<uid_t> trusted = {}) {
-        const pid_t pid = start(which, program, trusted);
-        EXPECT_TRUE(eventually([&] { return ownerOf(busName(which)) == pid; }))
-            << contentOf(logOf(pid));
+    pid_t startOwner(const std::string& display, const fs::path& program,
+                     const std::vector<std::string>& options = {}) {
+        const pid_t pid = start(display, program, options);
+        EXPECT_TRUE(eventually([&] {
+            return ownerOf(SessionInstance::busNameFor(display)) == pid;
+        })) << contentOf(logOf(pid));
         return pid;
     }
 
-    pid_t start(int which, const fs::path& program, std::optional<uid_t> trusted = {}) {
-        std::vector<std::string> environment{"DISPLAY=" + display(which)};
+    pid_t start(const std::string& display, const fs::path& program,
+                const std::vector<std::string>& options = {}) {
+        std::vector<std::string> environment{"DISPLAY=" + display};
         for (char** entry = environ; *entry; ++entry)
             if (!std::string_view(*entry).starts_with("DISPLAY=")) environment.emplace_back(*entry);
         std::vector<char*> envp;
@@ -128,7 +132,7 @@ class SessionInstanceTest : public ::testing::Test {
         const fs::path log = folder_ / ("starting-" + serial + ".log");
         const fs::path record = folder_ / ("handed-" + serial + ".txt");
         std::vector<std::string> arguments{program.string(), "--session-copy", record.string()};
-        if (trusted) arguments.push_back(std::to_string(*trusted));
+        arguments.insert(arguments.end(), options.begin(), options.end());
         std::vector<char*> argv;
         for (auto& argument : arguments) argv.push_back(argument.data());
         argv.push_back(nullptr);
@@ -166,10 +170,45 @@ class SessionInstanceTest : public ::testing::Test {
 
     bool running(pid_t pid) { return !waitFor(pid, milliseconds(0)); }
 
+    // A second X server of the test's own on a free display; nothing when none would start.
+    std::optional<std::string> startXServer() {
+        for (int number = 200 + ::getpid() % 500, tries = 0; tries < 5; ++number, ++tries) {
+            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
+            const std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
+            if (fs::exists(socket) || fs::exists(lock)) continue;
+            const std::string display = ":" + std::to_string(number);
+            std::vector<std::string> arguments{"Xvfb", display, "-nolisten", "tcp"};
+            std::vector<char*> argv;
+            for (auto& argument : arguments) argv.push_back(argument.data());
+            argv.push_back(nullptr);
+            posix_spawn_file_actions_t actions;
+            posix_spawn_file_actions_init(&actions);
+            posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+            pid_t pid = -1;
+            const int failed = posix_spawnp(&pid, "Xvfb", &actions, nullptr, argv.data(), environ);
+            posix_spawn_file_actions_destroy(&actions);
+            if (failed) return std::nullopt;
+            xServer_ = pid;
+            // Taken meanwhile by someone else, it ends at once: the next number, then.
+            if (eventually([&] { return fs::exists(socket) || !running(pid); }) && running(pid))
+                return display;
+            stopXServer();
+        }
+        return std::nullopt;
+    }
+
+    void stopXServer() {
+        if (xServer_ <= 0) return;
+        ::kill(xServer_, SIGTERM);  // lets it remove its lock and socket
+        ::waitpid(xServer_, nullptr, 0);
+        xServer_ = -1;
+    }
+
     fs::path folder_;
     fs::path program_;
     std::vector<pid_t> started_;
     int starts_ = 0;
+    pid_t xServer_ = -1;
     std::optional<std::string> savedDisplay_;
 };
 
@@ -209,29 +248,47 @@ TEST(SessionInstanceName, EachDisplayHasAValidNameOfItsOwn) {
 }
 
 TEST_F(SessionInstanceTest, TheNewestCopyAsksTheOlderInItsSessionToQuitAndLeavesOthersAlone) {
-    const pid_t older = startOwner(1, program_);
-    const pid_t otherSession = startOwner(2, program_);
-    const pid_t newer = start(1, program_);
+    struct Case {
+        const char* what;
+        std::function<std::optional<std::string>()> otherDisplay;
+        std::vector<std::string> options;
+    };
+    const Case cases[] = {
+        {"another display name", [&] { return display(2); }, {}},
+        {"a client of another X server", [&] { return startXServer(); }, {"--x"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto otherDisplay = c.otherDisplay();
+        ASSERT_TRUE(otherDisplay);
+        const pid_t otherSession = startOwner(*otherDisplay, program_, c.options);
+        const pid_t older = startOwner(display(1), program_);
+        const pid_t newer = start(display(1), program_);
 
-    // The older copy quits its event loop itself: a clean exit, no signal.
-    EXPECT_EQ(waitFor(older, seconds(5)), 0) << contentOf(logOf(older));
-    EXPECT_TRUE(eventually([&] { return ownerOf(busName(1)) == newer; }))
-        << contentOf(logOf(newer));
-    EXPECT_TRUE(running(newer));
-    EXPECT_TRUE(running(otherSession));
-    EXPECT_EQ(ownerOf(busName(2)), otherSession);
-    EXPECT_NE(contentOf(logOf(older)).find("asked this one to quit"), std::string::npos);
-    EXPECT_EQ(contentOf(logOf(newer)).find("ended it"), std::string::npos);
+        // The older copy quits its event loop itself: a clean exit, no signal.
+        EXPECT_EQ(waitFor(older, seconds(5)), 0) << contentOf(logOf(older));
+        EXPECT_TRUE(eventually([&] { return ownerOf(busName(1)) == newer; }))
+            << contentOf(logOf(newer));
+        EXPECT_TRUE(running(newer));
+        EXPECT_TRUE(running(otherSession));
+        EXPECT_EQ(ownerOf(SessionInstance::busNameFor(*otherDisplay)), otherSession);
+        EXPECT_NE(contentOf(logOf(older)).find("asked this one to quit"), std::string::npos);
+        EXPECT_EQ(contentOf(logOf(newer)).find("ended it"), std::string::npos);
+        for (const pid_t pid : {otherSession, newer}) {
+            ::kill(pid, SIGKILL);
+            waitFor(pid, seconds(5));
+        }
+    }
 }
 
 TEST_F(SessionInstanceTest, ACopyThatDoesNotAnswerIsEndedAfterThePatienceAndOnlyIt) {
-    const pid_t frozen = startOwner(1, program_);
-    const pid_t frozenElsewhere = startOwner(2, program_);
+    const pid_t frozen = startOwner(display(1), program_);
+    const pid_t frozenElsewhere = startOwner(display(2), program_);
     ::kill(frozen, SIGSTOP);
     ::kill(frozenElsewhere, SIGSTOP);
 
     const auto begin = std::chrono::steady_clock::now();
-    const pid_t newer = start(1, program_);
+    const pid_t newer = start(display(1), program_);
     EXPECT_EQ(waitFor(frozen, seconds(10)), -SIGKILL);
     const auto ended = std::chrono::steady_clock::now();
     EXPECT_TRUE(eventually([&] { return ownerOf(busName(1)) == newer; }))
@@ -252,10 +309,10 @@ TEST_F(SessionInstanceTest, AStuckOwnerThatIsAnotherProgramIsLeftAlone) {
     fs::create_directories(folder_ / "impostor");
     const fs::path impostorProgram = folder_ / "impostor" / "orlo";
     fs::copy_file(program_, impostorProgram);
-    const pid_t impostor = startOwner(1, impostorProgram);
+    const pid_t impostor = startOwner(display(1), impostorProgram);
     ::kill(impostor, SIGSTOP);
 
-    const pid_t newer = start(1, program_);
+    const pid_t newer = start(display(1), program_);
     EXPECT_TRUE(eventually(
         [&] { return contentOf(logOf(newer)).find("could not own") != std::string::npos; },
         seconds(10)))
@@ -280,11 +337,9 @@ TEST_F(SessionInstanceTest, AFileGoesToTheCopyOfThisSessionWhenThatCopyTrustsThe
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const pid_t copy =
-            c.copyRuns
-                ? startOwner(1, program_,
-                             c.trustsThisUser ? std::nullopt : std::optional<uid_t>(::getuid() + 1))
-                : -1;
+        std::vector<std::string> options;
+        if (!c.trustsThisUser) options.push_back(std::to_string(::getuid() + 1));
+        const pid_t copy = c.copyRuns ? startOwner(display(1), program_, options) : -1;
         ::setenv("DISPLAY", display(1).c_str(), 1);
         RecordingLogger logger;
         EXPECT_EQ(SessionInstance::handFileToRunningCopy("pictures/cat.png", logger), c.handed);
@@ -306,7 +361,7 @@ TEST_F(SessionInstanceTest, AFileGoesToTheCopyOfThisSessionWhenThatCopyTrustsThe
 }
 
 TEST_F(SessionInstanceTest, BadInputOverTheBusIsRefusedAndTheCopyRunsOn) {
-    const pid_t copy = startOwner(1, program_);
+    const pid_t copy = startOwner(display(1), program_);
     GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
     ASSERT_NE(bus, nullptr);
     struct Case {
