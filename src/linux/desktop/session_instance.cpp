@@ -5,8 +5,10 @@
 
 #include <QAbstractEventDispatcher>
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -225,10 +227,28 @@ bool SessionInstance::State::endUnanswering(const std::string& owner) {
                    ") did not quit; it is not this Orlo program of this user, so it is left alone");
         return false;
     }
-    if (::kill(process, SIGKILL) != 0) return false;
+    // A pidfd pins the process: should the owner have gone meanwhile and its pid been reused,
+    // the name's owner has changed, and nothing is sent.
+    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, process, 0));
+    if (pidfd >= 0 && ownerOf(bus, name) != owner) {
+        ::close(pidfd);
+        return true;
+    }
+    const bool sent = pidfd >= 0 ? ::syscall(SYS_pidfd_send_signal, pidfd, SIGKILL, nullptr, 0) == 0
+                                 : ::kill(process, SIGKILL) == 0;
+    if (!sent) {
+        if (pidfd >= 0) ::close(pidfd);
+        logger.log("Could not end the older Orlo (process " + std::to_string(process) + ")");
+        return false;
+    }
     logger.log("The older Orlo (process " + std::to_string(process) + ") did not quit within " +
                std::to_string(options.patience.count()) + " ms; ended it");
     const auto deadline = Clock::now() + std::chrono::seconds(1);
+    if (pidfd >= 0) {
+        pollfd ended{pidfd, POLLIN, 0};
+        ::poll(&ended, 1, 1000);
+        ::close(pidfd);
+    }
     while (!gone(process) && Clock::now() < deadline) std::this_thread::sleep_for(kRetry / 4);
     // The X server frees its grabs only once it has noticed the closed connection.
     std::this_thread::sleep_for(milliseconds(250));
