@@ -12,8 +12,6 @@
 
 #include "core/support/logger.hpp"
 
-typedef struct _GDBusConnection GDBusConnection;
-
 namespace orlo::linux_backend {
 
 // This copy's claim on its graphical session: a name on the session bus, one per X display,
@@ -21,6 +19,7 @@ namespace orlo::linux_backend {
 // session: a copy on another display or another bus never hears of it.
 class SessionInstance {
   public:
+    // What a test may change; the defaults are Orlo's.
     struct Options {
         // How long the older copy has to quit when asked before it is ended.
         std::chrono::milliseconds patience{2000};
