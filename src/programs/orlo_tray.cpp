@@ -7,10 +7,14 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "core/app/orlo.hpp"
-#include "linux/desktop/single_instance.hpp"
+#include "core/support/file_logger.hpp"
+#include "linux/desktop/session_instance.hpp"
 #include "linux/platform/linux_platform.hpp"
 
 namespace {
@@ -43,6 +47,12 @@ int main(int argc, char** argv) {
         return kNoDisplayStatus;
     }
     const char* fileToOpen = argc > 1 ? argv[1] : nullptr;
+    // `orlo FILE` while Orlo runs in this session: that copy describes it, keeping its state.
+    if (fileToOpen) {
+        orlo::FileLogger console(std::nullopt, [] { return false; });
+        if (orlo::linux_backend::SessionInstance::handFileToRunningCopy(fileToOpen, console))
+            return 0;
+    }
 
     QApplication application(argc, argv);
     application.setApplicationName(kApplicationName);
@@ -52,11 +62,24 @@ int main(int argc, char** argv) {
         std::fputs(kNoDisplay, stderr);
         return kNoDisplayStatus;
     }
-    orlo::linux_backend::SingleInstance::endOlderCopies(platform->logger());
+    // The newest copy in this session wins. Claimed before Orlo exists, the session is given
+    // up only after Orlo has released its hot keys; files handed over meanwhile wait.
+    std::function<void(const std::filesystem::path&)> describe;
+    std::vector<std::filesystem::path> waitingFiles;
+    orlo::linux_backend::SessionInstance session(
+        platform->logger(), [&application] { application.quit(); },
+        [&](const std::filesystem::path& file) {
+            if (describe)
+                describe(file);
+            else
+                waitingFiles.push_back(file);
+        });
 
     orlo::Orlo orlo(*platform);
     orlo.start();
     platform->startLoadingRecognition();
-    if (fileToOpen) orlo.describeImageFile(fileToOpen);
+    describe = [&orlo](const std::filesystem::path& file) { orlo.describeImageFile(file); };
+    if (fileToOpen) describe(fileToOpen);
+    for (const auto& file : waitingFiles) describe(file);
     return application.exec();
 }

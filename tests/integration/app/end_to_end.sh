@@ -87,13 +87,24 @@ wait_for "$work/orlo1.log" "Exit Orlo navigation." "$mark"
 press ctrl+alt+shift+l
 wait_for "$work/window.log" "key 46 " "$seen"
 
-# A second Orlo ends the first and owns the shortcuts.
+# A file for the running Orlo goes to it, which keeps running.
+printf 'not a picture\n' >"$work/notes.txt"
+mark=$(lines "$work/orlo1.log")
+(cd "$work" && timeout 10 "$orlo" notes.txt) >"$work/hand-over.log" 2>&1 ||
+  fail "orlo FILE did not hand the file to the running Orlo"
+wait_for "$work/orlo1.log" "Not an image: $work/notes.txt" "$mark"
+gone "$first" && fail "the running Orlo ended when it was handed a file"
+
+# A second Orlo asks the first to quit, which it does cleanly, and owns the shortcuts.
 "$orlo" >"$work/orlo2.log" 2>&1 &
 second=$!
 pids+=("$second")
 wait_for "$work/orlo2.log" "Orlo Ready!"
 for _ in $(seq 100); do gone "$first" && break; sleep 0.05; done
 gone "$first" || fail "the first Orlo still runs"
+status=0
+wait "$first" || status=$?
+[ "$status" -eq 0 ] || fail "the first Orlo ended with status $status instead of quitting"
 activate
 press ctrl+alt+shift+w
 wait_for "$work/orlo2.log" "Finished scanning"

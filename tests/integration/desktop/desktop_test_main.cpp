@@ -1,7 +1,9 @@
 // Runs the desktop tests inside one QApplication; without a display the tests skip themselves.
-// Two extra modes serve the single-instance test as stand-ins for running copies of Orlo.
+// With --session-copy the program stands in for a running copy of Orlo in the session tests.
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -9,11 +11,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
-#include <thread>
 
-#include "linux/desktop/single_instance.hpp"
+#include "linux/desktop/session_instance.hpp"
 
 namespace {
 
@@ -28,14 +32,34 @@ class PrintingLogger final : public orlo::Logger {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1 && std::strcmp(argv[1], "--sleep") == 0) {
-        std::this_thread::sleep_for(std::chrono::seconds(30));
-        return 0;
-    }
-    if (argc > 1 && std::strcmp(argv[1], "--end-older-copies") == 0) {
+    // --session-copy RECORD [--x] [TRUSTED_UID]: owns the session's name until asked to quit,
+    // and appends every file handed to it to RECORD; with --x it is a client of its X display.
+    if (argc > 2 && std::strcmp(argv[1], "--session-copy") == 0) {
+        std::setvbuf(stdout, nullptr, _IOLBF, 0);  // the tests read the log while it runs
+        bool x = false;
+        std::optional<uid_t> trusted;
+        for (int i = 3; i < argc; ++i) {
+            if (std::strcmp(argv[i], "--x") == 0)
+                x = true;
+            else
+                trusted = static_cast<uid_t>(std::stoul(argv[i]));
+        }
+        std::unique_ptr<QCoreApplication> application =
+            x ? std::make_unique<QGuiApplication>(argc, argv)
+              : std::make_unique<QCoreApplication>(argc, argv);
         PrintingLogger logger;
-        orlo::linux_backend::SingleInstance::endOlderCopies(logger);
-        return 0;
+        orlo::linux_backend::SessionInstance::Options options;
+        options.trustedUser = trusted;
+        const std::string record = argv[2];
+        orlo::linux_backend::SessionInstance instance(
+            logger, [&] { application->quit(); },
+            [&](const std::filesystem::path& file) {
+                std::ofstream(record, std::ios::app) << file.string() << '\n';
+            },
+            options);
+        // A copy the test forgot ends by itself, with a status the tests never expect.
+        QTimer::singleShot(std::chrono::seconds(60), [&] { application->exit(9); });
+        return application->exec();
     }
     ::testing::InitGoogleTest(&argc, argv);
     std::unique_ptr<QApplication> application;
