@@ -5,9 +5,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 preset=${PRESET:-default}
 bash scripts/install-deps.sh
-cmake --preset "$preset" >/dev/null
+cmake --preset "$preset" -DORLO_WERROR=ON >/dev/null
 cmake --build --preset "$preset"
 clang-format --dry-run --Werror $(git ls-files 'src/*.cpp' 'src/*.hpp' 'tests/*.cpp' 'tests/*.hpp' 'bench/*.cpp' 2>/dev/null)
-# A test that fails is run once more: window activation under the test session's window
-# manager now and then misses its time limit under load. A test that fails twice fails.
-bash scripts/headless-session.sh ctest --preset "$preset" --timeout 300 --repeat until-pass:2 "$@"
+# Every test runs once; only those labelled window_manager get a second run, since window
+# activation under the test session's window manager now and then misses its time limit under
+# load. A retry anywhere else would hide a race.
+status=0
+bash scripts/headless-session.sh ctest --preset "$preset" --timeout 300 -LE window_manager "$@" || status=$?
+bash scripts/headless-session.sh ctest --preset "$preset" --timeout 300 -L window_manager \
+  --repeat until-pass:2 "$@" || status=$?
+exit $status
