@@ -32,8 +32,8 @@ extern char** environ;
 namespace {
 
 using namespace orlo;
-using bench::NoPreferences;
 using bench::ImmediateThreads;
+using bench::NoPreferences;
 using Clock = std::chrono::steady_clock;
 
 double millisecondsBetween(Clock::time_point from, Clock::time_point to) {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/preferences.hpp"
 #include "core/support/task_runner.hpp"
 #include "platform/main_thread.hpp"
+#include "platform/preferences.hpp"
 
 namespace orlo::bench {
 
@@ -27,8 +27,7 @@ struct NoPreferences final : Preferences {
 struct ImmediateThreads final : TaskRunner, MainThread {
     void run(std::function<void()> task) override { task(); }
     void post(std::function<void()> task) override { task(); }
-    std::unique_ptr<Timer> postDelayed(std::chrono::milliseconds,
-                                       std::function<void()>) override {
+    std::unique_ptr<Timer> postDelayed(std::chrono::milliseconds, std::function<void()>) override {
         return nullptr;  // no benchmark sets a timer
     }
     bool isCurrent() const override { return true; }

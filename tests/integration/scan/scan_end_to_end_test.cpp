@@ -7,9 +7,9 @@
 
 #include "core/scan/navigation_commands.hpp"
 #include "core/scan/window_scan.hpp"
+#include "core/support/serial_queue.hpp"
 #include "fakes/memory_preferences.hpp"
 #include "fakes/queue_main_thread.hpp"
-#include "core/support/serial_queue.hpp"
 #include "fakes/recording_image_describer.hpp"
 #include "fakes/recording_logger.hpp"
 #include "fakes/recording_navigation_keys.hpp"
