@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <chrono>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
+#include "fakes/task_queue.hpp"
 #include "platform/main_thread.hpp"
 
 namespace orlo::fakes {
@@ -16,10 +15,7 @@ namespace orlo::fakes {
 // A main thread that runs nothing until the test drains it, with a clock the test advances.
 class QueueMainThread final : public MainThread {
   public:
-    void post(std::function<void()> task) override {
-        std::lock_guard lock(mutex_);
-        tasks_.push_back(std::move(task));
-    }
+    void post(std::function<void()> task) override { tasks_.push(std::move(task)); }
     std::unique_ptr<Timer> postDelayed(std::chrono::milliseconds delay,
                                        std::function<void()> task) override {
         auto pending = std::make_shared<Pending>(Pending{now_ + delay, std::move(task)});
@@ -29,20 +25,7 @@ class QueueMainThread final : public MainThread {
     bool isCurrent() const override { return std::this_thread::get_id() == owner_; }
 
     // Runs queued tasks, including those they post, until none is left; returns how many ran.
-    int drain() {
-        int ran = 0;
-        for (;;) {
-            std::function<void()> task;
-            {
-                std::lock_guard lock(mutex_);
-                if (tasks_.empty()) return ran;
-                task = std::move(tasks_.front());
-                tasks_.pop_front();
-            }
-            task();
-            ++ran;
-        }
-    }
+    int drain() { return tasks_.runAll(); }
     // Moves the clock on, running the timers that fall due in the order they fall due, and
     // draining the queue after each.
     void advance(std::chrono::milliseconds by) {
@@ -90,8 +73,7 @@ class QueueMainThread final : public MainThread {
     };
 
     std::thread::id owner_ = std::this_thread::get_id();
-    std::mutex mutex_;
-    std::deque<std::function<void()>> tasks_;
+    TaskQueue tasks_;
     std::vector<std::weak_ptr<Pending>> timers_;
     std::chrono::milliseconds now_{0};
 };
