@@ -31,10 +31,30 @@ TEST(Observation, StrictDecodingRejectsMissingOrMistypedKeys) {
         R"({"label":5,"uid":1,"description":"b","content":"c","boundingBox":[0,0,1,1]})",
         R"({"label":"a","uid":1,"description":"b","boundingBox":[0,0,1,1]})",
         R"([1,2])",
+        // Too large for 64 bits: refused, never wrapped into another number.
+        R"({"label":"a","uid":9223372036854775808,"description":"b","content":"c","boundingBox":[0,0,1,1]})",
+        R"({"label":"a","uid":18446744073709551615,"description":"b","content":"c","boundingBox":[0,0,1,1]})",
+        R"({"label":"a","uid":1e300,"description":"b","content":"c","boundingBox":[0,0,1,1]})",
+        R"({"label":"a","uid":9.3e18,"description":"b","content":"c","boundingBox":[0,0,1,1]})",
     };
     for (const char* text : invalid) {
         EXPECT_THROW(nlohmann::json::parse(text).get<GPTObservation>(), nlohmann::json::exception)
             << text;
+    }
+}
+
+TEST(Observation, WholeNumberUidsAreAcceptedInEveryJsonForm) {
+    const std::pair<const char*, std::int64_t> cases[] = {
+        {"3", 3},
+        {"3.0", 3},
+        {"-2", -2},
+        {"9223372036854775807", INT64_MAX},
+        {"-9223372036854775808", INT64_MIN},
+    };
+    for (const auto& [uid, want] : cases) {
+        const std::string text = std::string(R"({"label":"a","uid":)") + uid +
+                                 R"(,"description":"b","content":"c","boundingBox":[0,0,1,1]})";
+        EXPECT_EQ(nlohmann::json::parse(text).get<GPTObservation>().uid, want) << uid;
     }
 }
 

@@ -96,6 +96,10 @@ void BandPass::setCentre(float frequency) {
     b1_ = -c_ * d * a0_;
 }
 
+void BandPass::reset() {
+    x1_ = x2_ = y1_ = y2_ = 0;
+}
+
 float BandPass::process(float input) {
     const float output = a0_ * (input - x2_) - b1_ * y1_ - b2_ * y2_;
     x2_ = x1_;
@@ -120,6 +124,11 @@ void ToneGraph::setSampleRate(double sampleRate) {
 }
 
 void ToneGraph::startTone(float frequency, float pan) {
+    // A position that is no number (an AI area of 1e36 makes an infinite height) gives no
+    // tone at all: fed to the filter it would turn every later sample into noise at full scale.
+    if (!std::isfinite(frequency) || !std::isfinite(pan)) return;
+    // The filter is stable only below the Nyquist frequency.
+    frequency = std::clamp(frequency, kLowestCentre, static_cast<float>(sampleRate_ * 0.45));
     const auto samples = static_cast<std::size_t>(std::lround(ToneSettings::ramp * sampleRate_));
     frequency_.rampTo(frequency, samples);
     pan_.rampTo(std::clamp(pan, -1.0f, 1.0f), samples);
@@ -147,8 +156,14 @@ void ToneGraph::render(float* out, std::size_t frames) {
             pan_.advance();
             updatePanGains(pan_.value());
         }
-        const float band = filter_.process(noise_.next() * envelope_.next());
-        const float mixed = band * ToneSettings::mixerVolume;
+        float band = filter_.process(noise_.next() * envelope_.next());
+        if (!std::isfinite(band)) {
+            // Whatever brought the filter there, it starts again from silence.
+            filter_.reset();
+            band = 0;
+        }
+        // Never louder than the tone itself can be, in any state.
+        const float mixed = std::clamp(band * ToneSettings::mixerVolume, -kLoudest, kLoudest);
         out[2 * i] = mixed * leftGain_;
         out[2 * i + 1] = mixed * rightGain_;
     }

@@ -79,6 +79,8 @@ class BandPass {
     void setSampleRate(double sampleRate, float bandwidth);
     void setCentre(float frequency);
     float process(float input);
+    // Forgets the signal so far.
+    void reset();
 
   private:
     double sampleRate_ = 48000;
@@ -86,6 +88,10 @@ class BandPass {
     float a0_ = 0, b1_ = 0, b2_ = 0;
     float x1_ = 0, x2_ = 0, y1_ = 0, y2_ = 0;
 };
+
+// The lowest centre a tone may ask for, and the loudest sample the graph ever gives.
+inline constexpr float kLowestCentre = 20.0f;
+inline constexpr float kLoudest = ToneSettings::noiseAmplitude * ToneSettings::mixerVolume;
 
 // The tone's whole signal chain: pink noise -> envelope -> band-pass -> mixer -> equal-power
 // panner, with the centre frequency and the pan ramped linearly to each tone's values.

@@ -1,5 +1,8 @@
 #include "core/scan/observation.hpp"
 
+#include <cmath>
+#include <cstdint>
+
 #include <nlohmann/json.hpp>
 
 namespace orlo {
@@ -19,6 +22,25 @@ std::string requireString(const nlohmann::json& json, const char* key) {
     return value.get<std::string>();
 }
 
+// Models write 3 or 3.0 alike; a number that is not whole or does not fit is refused rather
+// than wrapped into another area's number.
+std::int64_t integralUid(const nlohmann::json& uid) {
+    constexpr double kTwoTo63 = 9223372036854775808.0;
+    if (uid.is_number_unsigned()) {
+        if (uid.get<std::uint64_t>() <= static_cast<std::uint64_t>(INT64_MAX))
+            return static_cast<std::int64_t>(uid.get<std::uint64_t>());
+    } else if (uid.is_number_integer()) {
+        return uid.get<std::int64_t>();
+    } else if (uid.is_number_float()) {
+        const double value = uid.get<double>();
+        if (std::isfinite(value) && std::trunc(value) == value && value >= -kTwoTo63 &&
+            value < kTwoTo63)
+            return static_cast<std::int64_t>(value);
+    }
+    throw nlohmann::json::type_error::create(
+        302, "\"uid\" must be a whole number that fits 64 bits", &uid);
+}
+
 }  // namespace
 
 void from_json(const nlohmann::json& json, GPTObservation& area) {
@@ -27,12 +49,7 @@ void from_json(const nlohmann::json& json, GPTObservation& area) {
     }
     area.label = requireString(json, "label");
 
-    const auto& uid = requireKey(json, "uid");
-    // A float such as 3.0 is not integral for a strict decoder, just as a string is not.
-    if (!uid.is_number_integer()) {
-        throw nlohmann::json::type_error::create(302, "\"uid\" must be an integral number", &uid);
-    }
-    area.uid = uid.get<std::int64_t>();
+    area.uid = integralUid(requireKey(json, "uid"));
 
     area.description = requireString(json, "description");
     area.content = requireString(json, "content");

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <string>
 #include <vector>
 
 #include "spectrum.hpp"
@@ -141,6 +143,33 @@ TEST(ToneGraph, SampleRateChangeKeepsTheTonesState) {
     std::vector<float> buffer(2 * 2205);  // 0.05 s at the new rate
     graph.render(buffer.data(), 2205);
     EXPECT_EQ(graph.envelopeLevel(), 0.0f);
+}
+
+// An AI area's box of 1e36 once made the centre infinite; the filter then gave full-scale
+// noise for ever. Positions that are no number give no tone, absurd ones are brought into
+// range, and the graph never gives more than its own level and sounds right afterwards.
+TEST(ToneGraph, PositionsThatAreNoNumberNeverReachTheFilter) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::pair<float, float> cases[] = {
+        {-inf, 0}, {inf, 0}, {nan, 0}, {600, nan}, {600, inf}, {-1e30f, 0}, {1e30f, 0.5f},
+    };
+    for (const auto& [frequency, pan] : cases) {
+        SCOPED_TRACE(std::to_string(frequency) + ", " + std::to_string(pan));
+        ToneGraph graph(kRate);
+        graph.startTone(600, 0);
+        render(graph, 0.2);
+        graph.startTone(frequency, pan);
+        const auto during = render(graph, 1.0);
+        for (float sample : during) ASSERT_TRUE(std::isfinite(sample));
+        EXPECT_LE(peak(during), kLoudest);
+
+        graph.startTone(600, 0);
+        render(graph, 0.2);
+        const auto left = channel(render(graph, 4.0), 0);
+        EXPECT_NEAR(testing::peakFrequencyPerOctave(left, kRate, 40, 4000), 600.0, 60.0);
+        EXPECT_LT(peak(left), 0.5f) << "a tone's own level, not full scale";
+    }
 }
 
 }  // namespace
