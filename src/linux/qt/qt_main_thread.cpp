@@ -10,18 +10,24 @@
 namespace orlo::linux_backend {
 namespace {
 
-// A single-shot QTimer; Qt stops it when it is destroyed, so the task never runs after that.
+// A single-shot QTimer. The task may drop its own handle while it runs, inside the timer's
+// signal: the timer is then stopped and cut off at once but deleted only later, by Qt.
 class QtTimer final : public Timer {
   public:
-    QtTimer(std::chrono::milliseconds delay, std::function<void()> task) {
-        timer_.setSingleShot(true);
-        timer_.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&timer_, &QTimer::timeout, &timer_, std::move(task));
-        timer_.start(delay);
+    QtTimer(std::chrono::milliseconds delay, std::function<void()> task) : timer_(new QTimer) {
+        timer_->setSingleShot(true);
+        timer_->setTimerType(Qt::PreciseTimer);
+        QObject::connect(timer_, &QTimer::timeout, timer_, std::move(task));
+        timer_->start(delay);
+    }
+    ~QtTimer() override {
+        timer_->stop();
+        QObject::disconnect(timer_, nullptr, nullptr, nullptr);
+        timer_->deleteLater();
     }
 
   private:
-    QTimer timer_;
+    QTimer* timer_;
 };
 
 }  // namespace
