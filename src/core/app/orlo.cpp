@@ -40,9 +40,10 @@ void Orlo::start() {
 }
 
 void Orlo::describeImageFile(const std::filesystem::path& file) {
-    auto image = platform_.imageFiles().load(file);
+    auto [image, refusal] = platform_.imageFiles().load(file);
     if (!image) {
-        logger_.log(kNotAnImage + file.string());
+        logger_.log(refusal.empty() ? kNotAnImage + file.string()
+                                    : refusal + " (" + file.string() + ")");
         return;
     }
     commands_.runWhenIdle([this, image = std::make_shared<const Image>(std::move(*image))] {

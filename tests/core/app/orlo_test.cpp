@@ -222,6 +222,17 @@ TEST_F(OrloTest, AnOpenedPictureIsDescribedAndAnythingElseOnlyLogged) {
     EXPECT_TRUE(platform.screenCapture.requested.empty()) << "the file's picture, not the screen";
 }
 
+TEST_F(OrloTest, APictureRefusedForItsSizeIsLoggedInPlainWordsAndNotSent) {
+    start();
+    platform.files.refusals["/tmp/huge.png"] = "The picture is too large: 100000 by 100000 pixels.";
+    orlo.describeImageFile("/tmp/huge.png");
+    platform.settle();
+    EXPECT_TRUE(platform.log.contains(
+        "The picture is too large: 100000 by 100000 pixels. (/tmp/huge.png)"));
+    EXPECT_FALSE(platform.log.contains("Not an image: /tmp/huge.png"));
+    EXPECT_TRUE(platform.network.sent.empty());
+}
+
 TEST_F(OrloTest, CommandsOfFeaturesNotBuiltYetOnlyLog) {
     start();
     for (const char* name : {"Settings", "Capture Camera", "Realtime OCR"}) {
