@@ -85,9 +85,14 @@ int runScanCommand(int argumentCount, char** arguments) {
         std::fprintf(stderr, "orlo scan: cannot read an image from %s\n", file);
         return 1;
     }
-    JsonFilePreferences preferences(XdgDirectories::preferencesFile());
+    // A one-shot reader leaves the user's configuration as it is, even a file it cannot read.
+    JsonFilePreferences preferences(XdgDirectories::preferencesFile(),
+                                    JsonFilePreferences::Access::readOnly);
     Settings settings(preferences, quiet);
     settings.load();
+    for (const auto& problem : preferences.takeProblems()) {
+        std::fprintf(stderr, "orlo scan: %s\n", problem.c_str());
+    }
 
     OpenCvRectangleDetector rectangles;
     if (!texts.waitUntilReady()) {
