@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -9,6 +10,10 @@
 #include <vector>
 
 namespace orlo {
+
+// No answer of a service Orlo asks is near this long; reading more only fills memory.
+inline constexpr std::size_t kMaxAnswerBytes = 16 * 1024 * 1024;
+inline constexpr const char* kAnswerTooLong = "The answer of the server is too long.";
 
 // One HTTP request as the caller builds it.
 struct HttpRequest {
@@ -30,7 +35,8 @@ struct HttpError {
 struct HttpResult {
     std::optional<HttpError> error;
     std::optional<int> status;  // nothing when the answer was not an HTTP response
-    std::string body;           // the body bytes, empty when the answer had none
+    std::string body;           // the body bytes, empty when the answer had none; a longer
+                                // body than kMaxAnswerBytes is an error instead
 };
 
 // A request in flight. Destroying it cancels the request silently.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,6 +40,11 @@ class Preferences {
 
     // Writes the values to durable storage so that the previous state survives any failure.
     virtual void commit() = 0;
+
+    // Hands each problem with the stored values to `report` as a plain sentence, on the thread
+    // that met it: those met so far at once, later ones as they happen; a failing save once
+    // for each kind of failure until a save succeeds. An empty function keeps them for later.
+    virtual void reportProblemsTo(std::function<void(const std::string&)> report) = 0;
 };
 
 }  // namespace orlo

@@ -13,6 +13,8 @@ void Reply::post(std::function<void()> effect) const {
 }
 
 void Reply::speakWithSynthesizer(std::string text) const {
+    // Failures quote the server's or the decoder's words, which may hold stray bytes.
+    if (!isValidUtf8(text)) text = withInvalidUtf8Replaced(text);
     SpeechOutput& speech = exchange_->speech();
     post([&speech, text = std::move(text)] { speech.speakWithSynthesizer(text); });
 }
@@ -70,7 +72,7 @@ void HttpExchange::handleResponse(const Reply& reply, HttpResult result,
         reply.speakWithSynthesizer(kNoDataReceived);
         return;
     }
-    logger_.log(bodyLogText(result.body));
+    // Each engine logs the body once, under its own name.
     completion(reply, std::move(result.body));
 }
 

@@ -88,6 +88,7 @@ void OllamaEngine::ask(const Image& image, const std::string&, const std::string
 
 void OllamaEngine::handleAnswer(const Reply& reply, const std::string& body,
                                 const AnswerCompletion& completion) {
+    s_.logger.log("Ollama: " + bodyLogText(body));
     std::string response;
     try {
         const json answer = json::parse(body);
@@ -110,6 +111,7 @@ void OllamaEngine::requestModelList() {
 }
 
 void OllamaEngine::handleModelList(const Reply& reply, const std::string& body) {
+    s_.logger.log("Ollama models: " + bodyLogText(body));
     std::vector<std::string> names;
     try {
         names = imageModelNames(decodeOllamaModels(body));

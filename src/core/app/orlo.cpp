@@ -26,6 +26,10 @@ Orlo::Orlo(Platform& platform, OrloOptions options)
              platform.rectangles(), capture_, navigation_, settings_, logger_, speech_, player_,
              platform.pointer(), ai_.describer(), gate_, commands_}) {}
 
+Orlo::~Orlo() {
+    platform_.preferences().reportProblemsTo({});
+}
+
 void Orlo::start() {
     settings_.load();
     platform_.writeLogToFile(settings_.logEnabled);
@@ -36,13 +40,20 @@ void Orlo::start() {
     speech_.speak(kOrloReady);
     // Said once, after the greeting: a user without working keys must know why.
     if (shortcuts == ShortcutLoad::usingDefaults) speech_.speak(kShortcutsUnreadable);
+    // A file that could not be read, or a save that fails: the user would lose settings
+    // without knowing. Those met so far are said now, after the greeting.
+    platform_.preferences().reportProblemsTo([this](const std::string& problem) {
+        logger_.log(problem);
+        speech_.speak(problem);
+    });
     platform_.sounds().play(SystemSound::blow);
 }
 
 void Orlo::describeImageFile(const std::filesystem::path& file) {
-    auto image = platform_.imageFiles().load(file);
+    auto [image, refusal] = platform_.imageFiles().load(file);
     if (!image) {
-        logger_.log(kNotAnImage + file.string());
+        logger_.log(refusal.empty() ? kNotAnImage + file.string()
+                                    : refusal + " (" + file.string() + ")");
         return;
     }
     commands_.runWhenIdle([this, image = std::make_shared<const Image>(std::move(*image))] {

@@ -33,9 +33,13 @@ struct OrloOptions {
 class Orlo {
   public:
     explicit Orlo(Platform& platform, OrloOptions options = {});
+    ~Orlo();  // the preferences stop reporting to it
+    Orlo(const Orlo&) = delete;
+    Orlo& operator=(const Orlo&) = delete;
 
     // Start-up: loads the settings, asks the keyring for the API key (without waiting), loads
-    // the shortcuts and registers the global ones, gives the focus back and says "Orlo Ready!".
+    // the shortcuts and registers the global ones, gives the focus back and says "Orlo Ready!";
+    // from then on every problem of the preferences store is logged and said.
     void start();
     // An image file opened with Orlo: described by the AI, once no dialog or scan is running.
     void describeImageFile(const std::filesystem::path& file);

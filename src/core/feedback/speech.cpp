@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "core/support/utf8.hpp"
+
 namespace orlo {
 
 namespace {
@@ -14,6 +16,12 @@ Speech::Speech(ScreenReaderPresence& presence, ScreenReaderSay& say, SpeechSynth
     : presence_(presence), say_(say), synthesizer_(synthesizer), logger_(logger) {}
 
 void Speech::speak(std::string_view text) {
+    // Text from outside (an AI answer, a library's error message) may hold stray bytes that
+    // neither the screen reader nor the synthesizer can say.
+    if (!isValidUtf8(text)) {
+        speak(withInvalidUtf8Replaced(text));
+        return;
+    }
     if (!presence_.isRunning()) {
         speakWithSynthesizer(text);
         return;
@@ -30,6 +38,10 @@ void Speech::speak(std::string_view text) {
 }
 
 void Speech::speakWithSynthesizer(std::string_view text) {
+    if (!isValidUtf8(text)) {
+        speakWithSynthesizer(withInvalidUtf8Replaced(text));
+        return;
+    }
     logger_.log(std::string(kSynthesizerLogPrefix).append(text));
     synthesizer_.startSpeaking(text);
 }

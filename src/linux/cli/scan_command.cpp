@@ -20,7 +20,7 @@
 namespace orlo::linux_backend {
 namespace {
 
-constexpr const char* kUsage = "usage: orlo scan IMAGE [--json]\n";
+constexpr const char* kUsage = "usage: orlo scan [--json] [--] IMAGE\n";
 
 // Drops every message.
 class QuietLogger final : public Logger {
@@ -49,10 +49,13 @@ nlohmann::json linesAsJson(const std::vector<Line>& lines) {
 int runScanCommand(int argumentCount, char** arguments) {
     const char* file = nullptr;
     bool json = false;
+    bool optionsEnded = false;  // after "--" every word is a file name, even "-name.png"
     for (int i = 0; i < argumentCount; ++i) {
-        if (std::strcmp(arguments[i], "--json") == 0) {
+        if (!optionsEnded && std::strcmp(arguments[i], "--") == 0) {
+            optionsEnded = true;
+        } else if (!optionsEnded && std::strcmp(arguments[i], "--json") == 0) {
             json = true;
-        } else if (!file && arguments[i][0] != '-') {
+        } else if (!file && (optionsEnded || arguments[i][0] != '-')) {
             file = arguments[i];
         } else {
             std::fputs(kUsage, stderr);
@@ -72,14 +75,24 @@ int runScanCommand(int argumentCount, char** arguments) {
     // The engines load while the picture is decoded and its runs are found.
     TesseractRecognizer texts;
     texts.startLoading();
-    const auto image = loadImageFile(file);
+    std::string refusal;
+    const auto image = loadImageFile(file, &refusal);
+    if (!image && !refusal.empty()) {
+        std::fprintf(stderr, "orlo scan: %s\n", refusal.c_str());
+        return 1;
+    }
     if (!image) {
         std::fprintf(stderr, "orlo scan: cannot read an image from %s\n", file);
         return 1;
     }
-    JsonFilePreferences preferences(XdgDirectories::preferencesFile());
+    // A one-shot reader leaves the user's configuration as it is, even a file it cannot read.
+    JsonFilePreferences preferences(XdgDirectories::preferencesFile(),
+                                    JsonFilePreferences::Access::readOnly);
     Settings settings(preferences, quiet);
     settings.load();
+    for (const auto& problem : preferences.takeProblems()) {
+        std::fprintf(stderr, "orlo scan: %s\n", problem.c_str());
+    }
 
     OpenCvRectangleDetector rectangles;
     if (!texts.waitUntilReady()) {

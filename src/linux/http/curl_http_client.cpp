@@ -30,11 +30,6 @@ constexpr int kPollMilliseconds = 1000;
 
 const std::string kUserAgent = std::string("Orlo/") + kVersion;
 
-size_t appendBody(char* data, size_t size, size_t count, void* target) {
-    static_cast<std::string*>(target)->append(data, size * count);
-    return size * count;
-}
-
 }  // namespace
 
 std::string describeCurlError(int curlCode) {
@@ -82,6 +77,8 @@ std::string describeCurlError(int curlCode) {
             return "There is not enough memory to receive the answer.";
         case CURLE_BAD_CONTENT_ENCODING:
             return "The answer of the server could not be decoded.";
+        case CURLE_FILESIZE_EXCEEDED:
+            return kAnswerTooLong;
         default:
             return std::string("The request failed: ") +
                    curl_easy_strerror(static_cast<CURLcode>(curlCode)) + ".";
@@ -114,6 +111,7 @@ struct CurlHttpClient::Transfer {
     EasyHandle easy;
     HeaderList headers;
     std::string body;
+    bool tooLong = false;  // the body passed kMaxAnswerBytes and the transfer was stopped
     char errorText[CURL_ERROR_SIZE] = {};
 
     void finish(HttpResult result) {
@@ -131,6 +129,18 @@ namespace {
 
 using Transfer = CurlHttpClient::Transfer;
 using Shared = CurlHttpClient::Shared;
+
+// Counts the decoded bytes, so that a small compressed answer cannot unpack into gigabytes.
+size_t appendBody(char* data, size_t size, size_t count, void* target) {
+    auto& transfer = *static_cast<Transfer*>(target);
+    const size_t length = size * count;
+    if (length > kMaxAnswerBytes - transfer.body.size()) {
+        transfer.tooLong = true;
+        return CURL_WRITEFUNC_ERROR;
+    }
+    transfer.body.append(data, length);
+    return length;
+}
 
 class CurlTask final : public HttpTask {
   public:
@@ -180,7 +190,9 @@ bool configure(Transfer& transfer) {
     curl_easy_setopt(easy, CURLOPT_USERAGENT, kUserAgent.c_str());
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.errorText);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, appendBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer.body);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+    // An answer that announces a longer body is refused before it is read.
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxAnswerBytes));
     curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer);
 
     if (request.method == "GET") {
@@ -214,6 +226,11 @@ bool configure(Transfer& transfer) {
 
 HttpResult resultOf(Transfer& transfer, CURLcode code) {
     HttpResult result;
+    if (transfer.tooLong) {
+        result.error = HttpError{false, kAnswerTooLong};
+        transfer.body.clear();
+        return result;
+    }
     if (code != CURLE_OK) {
         result.error = HttpError{false, describeCurlError(code)};
         return result;

@@ -4,8 +4,10 @@
 
 namespace orlo::linux_backend {
 
-std::optional<Image> LeptonicaImageFiles::load(const std::filesystem::path& file) {
-    return loadImageFile(file);
+LoadedPicture LeptonicaImageFiles::load(const std::filesystem::path& file) {
+    LoadedPicture loaded;
+    loaded.image = loadImageFile(file, &loaded.refusal);
+    return loaded;
 }
 
 }  // namespace orlo::linux_backend

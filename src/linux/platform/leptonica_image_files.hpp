@@ -7,7 +7,7 @@ namespace orlo::linux_backend {
 // Picture files decoded by Leptonica, which the recognizer loads anyway.
 class LeptonicaImageFiles final : public ImageFiles {
   public:
-    std::optional<Image> load(const std::filesystem::path& file) override;
+    LoadedPicture load(const std::filesystem::path& file) override;
 };
 
 }  // namespace orlo::linux_backend

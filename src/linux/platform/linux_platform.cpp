@@ -34,7 +34,6 @@ LinuxPlatform::LinuxPlatform(QApplication& application)
       screen_(x11_),
       pointer_(x11_),
       scripts_(resources_.value_or(std::filesystem::path())) {
-    for (const auto& problem : preferences_.takeProblems()) logger_.log(problem);
     tray_.setTitle(kTrayTitle);
 }
 

@@ -18,6 +18,23 @@ TEST_F(OrloTest, StartUpRegistersTheGlobalKeysReturnsTheFocusAndSaysReady) {
     EXPECT_EQ(orlo.settings().apiKey, "sk-key");
 }
 
+// Settings lost without a word would surprise the user at the next start.
+TEST_F(OrloTest, ProblemsOfThePreferencesAreSaidAfterTheGreetingAndLogged) {
+    const std::string unreadable = "Preferences file /home/me/prefs.json could not be read.";
+    platform.prefs.problem(unreadable);
+    start();
+    EXPECT_EQ(platform.heard(), (Strings{"Orlo Ready!", unreadable}));
+    EXPECT_TRUE(platform.log.contains(unreadable));
+
+    const std::string full =
+        "Preferences could not be saved to /home/me/prefs.json: the disk is full.";
+    platform.prefs.failingSave = full;
+    orlo.settings().save();
+    platform.settle();
+    EXPECT_EQ(lastHeard(), full);
+    EXPECT_TRUE(platform.log.contains(full));
+}
+
 // A keyring that does not answer must not keep Orlo from starting or from scanning.
 TEST_F(OrloTest, ReadyAndScanningWhileTheKeyringHasNotAnswered) {
     orlo.start();
@@ -220,6 +237,17 @@ TEST_F(OrloTest, AnOpenedPictureIsDescribedAndAnythingElseOnlyLogged) {
     platform.settle();
     ASSERT_EQ(platform.network.sent.size(), 1u);
     EXPECT_TRUE(platform.screenCapture.requested.empty()) << "the file's picture, not the screen";
+}
+
+TEST_F(OrloTest, APictureRefusedForItsSizeIsLoggedInPlainWordsAndNotSent) {
+    start();
+    platform.files.refusals["/tmp/huge.png"] = "The picture is too large: 100000 by 100000 pixels.";
+    orlo.describeImageFile("/tmp/huge.png");
+    platform.settle();
+    EXPECT_TRUE(platform.log.contains(
+        "The picture is too large: 100000 by 100000 pixels. (/tmp/huge.png)"));
+    EXPECT_FALSE(platform.log.contains("Not an image: /tmp/huge.png"));
+    EXPECT_TRUE(platform.network.sent.empty());
 }
 
 TEST_F(OrloTest, CommandsOfFeaturesNotBuiltYetOnlyLog) {

@@ -90,6 +90,25 @@ TEST(Speech, EmptyTextIsPassedOnLikeAnyOther) {
     EXPECT_THAT(rig.logger.messages(), ElementsAre("Speak with synthesizer: ", "Speak: "));
 }
 
+// Stray bytes (a truncated character, an overlong form, a lone continuation) reach neither
+// the screen reader, nor the synthesizer, nor the log; the rest of the text is kept.
+TEST(Speech, BytesThatAreNoUtf8AreReplacedOnEveryWay) {
+    const std::string stray = "caf\xC3 \xC0\x80 \x80 \xC3\xA9";
+    const std::string shown = "caf\xEF\xBF\xBD \xEF\xBF\xBD\xEF\xBF\xBD \xEF\xBF\xBD \xC3\xA9";
+    SpeechRig rig;
+    rig.speech.speak(stray);
+    rig.speech.speakWithSynthesizer(stray);
+    rig.screenReader.running = true;
+    rig.screenReader.answer = {"announced", ""};
+    rig.speech.speak(stray);
+
+    EXPECT_THAT(rig.synthesizer.spoken(), ElementsAre(shown, shown));
+    EXPECT_THAT(rig.screenReader.said(), ElementsAre(shown));
+    EXPECT_THAT(rig.logger.messages(),
+                ElementsAre("Speak with synthesizer: " + shown, "Speak with synthesizer: " + shown,
+                            "Speak: announced"));
+}
+
 TEST(Speech, SpeakWithSynthesizerBypassesARunningScreenReader) {
     SpeechRig rig;
     rig.screenReader.running = true;

@@ -13,6 +13,7 @@
 #include "core/ai/ai_description.hpp"
 #include "core/support/base64.hpp"
 #include "core/support/file_logger.hpp"
+#include "core/support/utf8.hpp"
 #include "fakes/recording_logger.hpp"
 #include "linux/http/curl_http_client.hpp"
 #include "linux/image/qt_jpeg_encoder.hpp"
@@ -171,6 +172,79 @@ TEST(AiOverLoopback, FailuresOfTheExchangeAreSpoken) {
             << rig.speech.synthesized()[1];
         EXPECT_TRUE(rig.clipboard.texts.empty());
     }
+}
+
+// An answer longer than any service gives is not read whole: announced or streamed without a
+// length, it is refused with a spoken sentence and nothing reaches the clipboard.
+TEST(AiOverLoopback, AnAnswerLongerThanTheLimitIsRefusedAndSaidSo) {
+    for (const bool announced : {true, false}) {
+        SCOPED_TRACE(announced ? "announced length" : "streamed");
+        LoopbackServer server;
+        server.server().Post("/v1/chat/completions", [announced](const httplib::Request&,
+                                                                 httplib::Response& response) {
+            if (announced) {
+                response.set_content(std::string(kMaxAnswerBytes + 1, ' '), "application/json");
+                return;
+            }
+            response.set_chunked_content_provider(
+                "application/json",
+                [sent = std::size_t{0}](std::size_t, httplib::DataSink& sink) mutable {
+                    const std::string block(1 << 20, ' ');
+                    if (sent > kMaxAnswerBytes) {
+                        sink.done();
+                        return true;
+                    }
+                    sent += block.size();
+                    return sink.write(block.data(), block.size());
+                });
+        });
+        server.start();
+        LoopbackRig rig(Engine::gpt);
+        rig.settings.openAIEndpoint = server.url("/v1/chat/completions");
+        rig.build("", "");
+        rig.ai->askAboutImage(nullptr);
+        ASSERT_TRUE(rig.waitForSynthesized(2));
+        EXPECT_EQ(rig.speech.synthesized()[1], std::string("Connection error: ") + kAnswerTooLong);
+        EXPECT_TRUE(rig.clipboard.texts.empty());
+        EXPECT_TRUE(rig.speech.spoken().empty());
+    }
+}
+
+TEST(AiOverLoopback, AnAnswerOfExactlyTheLimitIsReadAndLoggedOnce) {
+    OpenAiServer openAi;
+    const std::string frame = gptAnswer("");
+    openAi.answer = gptAnswer(std::string(kMaxAnswerBytes - frame.size(), 'a'));
+    ASSERT_EQ(openAi.answer.size(), kMaxAnswerBytes);
+    LoopbackRig rig(Engine::gpt);
+    rig.settings.openAIEndpoint = openAi.url();
+    rig.build("", "");
+    rig.ai->askAboutImage(nullptr);
+    ASSERT_TRUE(rig.waitForSpoken(1));
+    EXPECT_EQ(rig.clipboard.texts.size(), 1u);
+    std::size_t bodies = 0;
+    for (const auto& message : rig.logger.messages()) {
+        if (message.find(openAi.answer) != std::string::npos) ++bodies;
+    }
+    EXPECT_EQ(bodies, 1u);
+}
+
+// Bytes that are no UTF-8 make the answer undecodable; what is said about it holds no stray
+// byte, whichever engine answered.
+TEST(AiOverLoopback, InvalidUtf8InAnAnswerNeverReachesSpeech) {
+    OpenAiServer openAi;
+    openAi.answer = gptAnswer("A cat");
+    openAi.answer.replace(openAi.answer.find("A cat"), 5, "A \xFF\xC0\x80 cat");
+    LoopbackRig rig(Engine::gpt);
+    rig.settings.openAIEndpoint = openAi.url();
+    rig.build("", "");
+    rig.ai->askAboutImage(nullptr);
+    ASSERT_TRUE(rig.waitForSynthesized(2));
+    rig.waitFor([&] { return !rig.speech.spoken().empty(); });
+    for (const auto& said : rig.speech.synthesized()) EXPECT_TRUE(isValidUtf8(said)) << said;
+    for (const auto& said : rig.speech.spoken()) EXPECT_TRUE(isValidUtf8(said)) << said;
+    EXPECT_EQ(rig.speech.synthesized()[1].rfind("Error decoding JSON: ", 0), 0u);
+    EXPECT_NE(rig.speech.synthesized()[1].find("\xEF\xBF\xBD"), std::string::npos)
+        << "the stray bytes are shown as replacement characters";
 }
 
 TEST(AiOverLoopback, EmptyChoicesStaySilent) {

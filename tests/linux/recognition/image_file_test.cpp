@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "painted_screen.hpp"
 
@@ -54,6 +57,64 @@ TEST_F(ImageFile, GreyAndPalettePicturesBecomeOpaqueRgba) {
         EXPECT_NEAR(pixel[2], 90, 2) << name;
         EXPECT_EQ(pixel[3], 255) << name;
     }
+}
+
+// A PNG of a few bytes whose header claims the size given: the signature, the header chunk,
+// a data chunk that holds a sliver of one row, and the end chunk.
+std::string pngClaiming(std::uint32_t width, std::uint32_t height) {
+    auto crc = [](const std::string& bytes) {
+        std::uint32_t value = 0xFFFFFFFFu;
+        for (const unsigned char byte : bytes) {
+            value ^= byte;
+            for (int bit = 0; bit < 8; ++bit)
+                value = (value >> 1) ^ (0xEDB88320u & (0u - (value & 1u)));
+        }
+        return value ^ 0xFFFFFFFFu;
+    };
+    auto bigEndian = [](std::uint32_t value) {
+        return std::string{static_cast<char>(value >> 24), static_cast<char>(value >> 16),
+                           static_cast<char>(value >> 8), static_cast<char>(value)};
+    };
+    auto chunk = [&](const std::string& type, const std::string& data) {
+        return bigEndian(static_cast<std::uint32_t>(data.size())) + type + data +
+               bigEndian(crc(type + data));
+    };
+    // Eight-bit RGB, no interlace.
+    const std::string header =
+        bigEndian(width) + bigEndian(height) + std::string("\x08\x02\0\0\0", 5);
+    // A zlib stream of one stored block of five zero bytes.
+    const std::string data("\x78\x01\x01\x05\x00\xFA\xFF\0\0\0\0\0\x00\x05\x00\x01", 16);
+    return std::string("\x89PNG\r\n\x1A\n", 8) + chunk("IHDR", header) + chunk("IDAT", data) +
+           chunk("IEND", "");
+}
+
+// Refused from the header alone, before a byte of the picture is decoded: a side longer than
+// any screen, or a pixel count beyond any camera.
+TEST_F(ImageFile, PicturesLargerThanAnyScreenOrCameraAreRefusedInPlainWords) {
+    struct Case {
+        std::uint32_t width;
+        std::uint32_t height;
+        const char* said;
+    };
+    for (const Case& claim :
+         {Case{100000, 100000, "100000 by 100000"}, Case{16385, 8, "16385 by 8"},
+          Case{8, 20000, "8 by 20000"}, Case{16000, 16000, "16000 by 16000"},
+          Case{11586, 11586, "11586 by 11586"}}) {
+        const auto file = folder / "claim.png";
+        std::ofstream(file, std::ios::binary) << pngClaiming(claim.width, claim.height);
+        std::string refusal;
+        EXPECT_FALSE(loadImageFile(file, &refusal).has_value()) << claim.said;
+        EXPECT_EQ(refusal, std::string("The picture is too large: ") + claim.said + " pixels.");
+    }
+}
+
+// At the limits the header passes; this one then fails to decode, as any damaged file does.
+TEST_F(ImageFile, APictureAtTheLimitIsNotRefusedForItsSize) {
+    const auto file = folder / "claim.png";
+    std::ofstream(file, std::ios::binary) << pngClaiming(16384, 8);
+    std::string refusal;
+    EXPECT_FALSE(loadImageFile(file, &refusal).has_value());
+    EXPECT_EQ(refusal, "");
 }
 
 TEST_F(ImageFile, MissingOrUndecodableFilesGiveNothing) {
