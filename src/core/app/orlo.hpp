@@ -11,6 +11,7 @@
 #include "core/scan/target_capture.hpp"
 #include "core/settings/api_key_store.hpp"
 #include "core/settings/settings.hpp"
+#include "core/settings/settings_feature.hpp"
 #include "core/shortcuts/command_gate.hpp"
 #include "core/shortcuts/command_table.hpp"
 #include "core/shortcuts/shortcut_store.hpp"
@@ -35,7 +36,8 @@ class Orlo {
     explicit Orlo(Platform& platform, OrloOptions options = {});
 
     // Start-up: loads the settings, asks the keyring for the API key (without waiting), loads
-    // the shortcuts and registers the global ones, gives the focus back and says "Orlo Ready!".
+    // the shortcuts and registers the global ones, gives the focus back and says "Orlo Ready!"
+    // (and how to reach the menu when the desktop shows no tray).
     void start();
     // An image file opened with Orlo: described by the AI, once no dialog or scan is running.
     void describeImageFile(const std::filesystem::path& file);
@@ -49,6 +51,7 @@ class Orlo {
     CommandGate& gate() { return gate_; }
     ScanFeature& scan() { return scan_; }
     AiFeature& ai() { return ai_; }
+    SettingsFeature& settingsMenu() { return settingsFeature_; }
 
   private:
     Platform& platform_;
@@ -60,10 +63,12 @@ class Orlo {
     ShortcutStore shortcuts_;
     CommandGate gate_;
     ModalDialogs dialogs_;
+    ModalMenus menus_;
     CommandTable commands_;
     ApiKeyStore apiKeys_;
     TargetCapture capture_;
-    AiFeature ai_;      // before the scan, whose "Identify Object" hands pictures to it
+    AiFeature ai_;  // before the scan, whose "Identify Object" hands pictures to it
+    SettingsFeature settingsFeature_;
     ScanFeature scan_;  // last: its handlers go first
 };
 
