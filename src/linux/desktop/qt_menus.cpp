@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
 #include <QWidget>
@@ -28,6 +29,7 @@ void fillMenu(QMenu& menu, const MenuTree& tree, const std::function<void(MenuAc
         const QString title = QString::fromStdString(item.title);
         if (!item.submenu.empty()) {
             QMenu* submenu = menu.addMenu(title);
+            submenu->setAccessibleName(title);
             submenu->setEnabled(item.enabled);
             fillMenu(*submenu, item.submenu, chosen);
             continue;
@@ -57,7 +59,13 @@ std::optional<MenuActionId> QtMenus::popUp(const MenuTree& tree) {
     menu.setAccessibleName(kMenuName);
     std::optional<MenuActionId> answer;
     fillMenu(menu, tree, [&answer](MenuActionId id) { answer = id; });
-    // No item is preselected: the screen reader announces the menu, and Down reaches the first.
+    // Orca learns of a menu only from the focus of one of its items, so the first item is
+    // selected as soon as the menu shows, the way Down selects it: setActiveAction would also
+    // open its submenu.
+    QObject::connect(&menu, &QMenu::aboutToShow, &menu, [&menu] {
+        QCoreApplication::postEvent(&menu,
+                                    new QKeyEvent(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier));
+    });
     menu.exec(QCursor::pos());
 
     // A menu takes the keyboard without activating a window, but a window manager may still
