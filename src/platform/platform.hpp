@@ -13,6 +13,7 @@
 #include "platform/image_encoder.hpp"
 #include "platform/image_files.hpp"
 #include "platform/main_thread.hpp"
+#include "platform/menus.hpp"
 #include "platform/pointer.hpp"
 #include "platform/preferences.hpp"
 #include "platform/screen_capture.hpp"
@@ -40,6 +41,8 @@ class Platform {
     // Switches the copy of the log in the Documents folder on or off.
     virtual void writeLogToFile(bool enabled) = 0;
     virtual MainThread& mainThread() = 0;
+    // Ends the application once the running task returns: the menu's "Quit".
+    virtual void quit() = 0;
     // Slow work off the main thread: reading pictures, and the keyring on a runner of its own
     // so that a keyring that hangs holds up nothing else.
     virtual TaskRunner& recognitionRunner() = 0;
@@ -52,6 +55,7 @@ class Platform {
 
     virtual HotKeys& hotKeys() = 0;
     virtual Dialogs& dialogs() = 0;
+    virtual Menus& menus() = 0;
     virtual SystemSounds& sounds() = 0;
 
     virtual ScreenReaderPresence& screenReaderPresence() = 0;

@@ -30,6 +30,25 @@ TEST(Shortcut, EventModifiersBecomeCarbonBitsAndSymbolsInFixedOrder) {
     }
 }
 
+TEST(Shortcut, CombinationsAreSpokenInWords) {
+    struct Case {
+        Shortcut shortcut;
+        const char* spoken;
+    };
+    const Case cases[] = {
+        {{"Settings", 1, kControlKey | kOptionKey | kShiftKey, "\u2303\u2325\u21e7S"},
+         "Control Alt Shift S"},
+        {{"Settings", 1, kShiftKey | kControlKey, "\u21e7\u2303s"}, "Control Shift S"},
+        {{"Exit Navigation", 53, kControlKey | kOptionKey | kShiftKey, "\u2303\u2325\u21e7\u238b"},
+         "Control Alt Shift Escape"},
+        {{"Next Character", 47, kCommandKey, "\u2318."}, "Super period"},
+        {{"Previous Character", 43, kOptionKey, "\u2325,"}, "Alt comma"},
+        {{"Settings", 1, 0, "F5"}, "F5"},
+        {{"Settings", 1, kControlKey, "\u2303"}, "Control key 1"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(spokenCombination(c.shortcut), c.spoken) << c.spoken;
+}
+
 TEST(Shortcut, DecodesAndEncodesTheStoredForm) {
     const auto decoded = decodeShortcuts(
         R"([{"name":"Ask","key":0,"modifiers":6656,"keyName":"x","extra":true},)"

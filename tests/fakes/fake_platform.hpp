@@ -25,6 +25,7 @@
 #include "fakes/recording_system_sounds.hpp"
 #include "fakes/scripted_dialogs.hpp"
 #include "fakes/scripted_http_client.hpp"
+#include "fakes/scripted_menus.hpp"
 #include "platform/platform.hpp"
 
 namespace orlo::fakes {
@@ -40,6 +41,7 @@ class FakePlatform final : public Platform {
     Logger& logger() override { return log; }
     void writeLogToFile(bool enabled) override { logWrittenToFile = enabled; }
     MainThread& mainThread() override { return main; }
+    void quit() override { ++quitRequests; }
     TaskRunner& recognitionRunner() override { return recognition; }
     TaskRunner& keyringRunner() override { return keyring; }
     Preferences& preferences() override { return prefs; }
@@ -49,6 +51,7 @@ class FakePlatform final : public Platform {
     }
     HotKeys& hotKeys() override { return keys; }
     Dialogs& dialogs() override { return alerts; }
+    Menus& menus() override { return menu; }
     SystemSounds& sounds() override { return systemSounds; }
     ScreenReaderPresence& screenReaderPresence() override { return screenReader; }
     ScreenReaderSay& screenReaderSay() override { return screenReader; }
@@ -94,6 +97,8 @@ class FakePlatform final : public Platform {
     std::optional<std::filesystem::path> defaultShortcuts;
     RecordingHotKeys keys;
     ScriptedDialogs alerts;
+    ScriptedMenus menu;
+    int quitRequests = 0;
     RecordingSystemSounds systemSounds;
     FakeScreenReader screenReader;
     RecordingSynthesizer voice;

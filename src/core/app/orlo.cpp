@@ -14,6 +14,7 @@ Orlo::Orlo(Platform& platform, OrloOptions options)
       player_(platform.toneOutput(), logger_),
       shortcuts_(platform.preferences(), logger_, platform.defaultShortcutsFile()),
       dialogs_(platform.dialogs(), gate_),
+      menus_(platform.menus(), gate_),
       commands_(shortcuts_, platform.hotKeys(), navigation_, gate_, platform.mainThread(), logger_),
       apiKeys_(platform.secrets(), platform.keyringRunner(), platform.mainThread(), settings_,
                logger_),
@@ -22,6 +23,10 @@ Orlo::Orlo(Platform& platform, OrloOptions options)
       ai_({platform.mainThread(), platform.http(), settings_, navigation_, capture_, speech_,
            platform.clipboard(), platform.jpegEncoder(), dialogs_, apiKeys_, logger_, commands_,
            std::move(options.localServers)}),
+      settingsFeature_({settings_, navigation_, menus_, dialogs_, apiKeys_,
+                        ai_.description().ollama(), commands_, logger_,
+                        [&platform](bool enabled) { platform.writeLogToFile(enabled); },
+                        [&platform] { platform.quit(); }}),
       scan_({platform.mainThread(), platform.recognitionRunner(), platform.texts(),
              platform.rectangles(), capture_, navigation_, settings_, logger_, speech_, player_,
              platform.pointer(), ai_.describer(), gate_, commands_}) {}
@@ -40,6 +45,8 @@ void Orlo::start() {
     speech_.speak(kOrloReady);
     // Said once, after the greeting: a user without working keys must know why.
     if (shortcuts == ShortcutLoad::usingDefaults) speech_.speak(kShortcutsUnreadable);
+    // Without a tray the hot key is the only way to the settings.
+    if (!menus_.trayAvailable()) speech_.speak(noTrayNotice(shortcuts_.shortcuts()));
     // A file that could not be read, or a save that fails: the user would lose settings
     // without knowing. Those met so far are said now, after the greeting.
     platform_.preferences().reportProblemsTo([this](const std::string& problem) {

@@ -11,6 +11,7 @@
 #include "core/scan/target_capture.hpp"
 #include "core/settings/api_key_store.hpp"
 #include "core/settings/settings.hpp"
+#include "core/settings/settings_feature.hpp"
 #include "core/shortcuts/command_gate.hpp"
 #include "core/shortcuts/command_table.hpp"
 #include "core/shortcuts/shortcut_store.hpp"
@@ -38,8 +39,9 @@ class Orlo {
     Orlo& operator=(const Orlo&) = delete;
 
     // Start-up: loads the settings, asks the keyring for the API key (without waiting), loads
-    // the shortcuts and registers the global ones, gives the focus back and says "Orlo Ready!";
-    // from then on every problem of the preferences store is logged and said.
+    // the shortcuts and registers the global ones, gives the focus back and says "Orlo Ready!"
+    // (and how to reach the menu when the desktop shows no tray); from then on every problem
+    // of the preferences store is logged and said.
     void start();
     // An image file opened with Orlo: described by the AI, once no dialog or scan is running.
     void describeImageFile(const std::filesystem::path& file);
@@ -53,6 +55,7 @@ class Orlo {
     CommandGate& gate() { return gate_; }
     ScanFeature& scan() { return scan_; }
     AiFeature& ai() { return ai_; }
+    SettingsFeature& settingsMenu() { return settingsFeature_; }
 
   private:
     Platform& platform_;
@@ -64,10 +67,12 @@ class Orlo {
     ShortcutStore shortcuts_;
     CommandGate gate_;
     ModalDialogs dialogs_;
+    ModalMenus menus_;
     CommandTable commands_;
     ApiKeyStore apiKeys_;
     TargetCapture capture_;
-    AiFeature ai_;      // before the scan, whose "Identify Object" hands pictures to it
+    AiFeature ai_;  // before the scan, whose "Identify Object" hands pictures to it
+    SettingsFeature settingsFeature_;
     ScanFeature scan_;  // last: its handlers go first
 };
 

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <limits>
+#include <string_view>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -60,6 +62,46 @@ std::string modifierSymbols(std::uint32_t modifiers) {
     if (modifiers & kShiftKey) symbols += kShiftSymbol;
     if (modifiers & kCommandKey) symbols += kCommandSymbol;
     return symbols;
+}
+
+std::string spokenCombination(const Shortcut& shortcut) {
+    // The Carbon "option" is the PC keyboard's Alt and "command" its Super key.
+    static constexpr std::pair<std::uint32_t, const char*> kModifierWords[] = {
+        {kControlKey, "Control"},
+        {kOptionKey, "Alt"},
+        {kShiftKey, "Shift"},
+        {kCommandKey, "Super"}};
+    static constexpr std::pair<std::string_view, const char*> kKeyWords[] = {
+        {"\u238b", "Escape"},    {"\u21a9", "Return"}, {"\u21e5", "Tab"},
+        {"\u232b", "Backspace"}, {"\u2326", "Delete"}, {"\u2190", "Left"},
+        {"\u2192", "Right"},     {"\u2191", "Up"},     {"\u2193", "Down"},
+        {" ", "Space"},          {".", "period"},      {",", "comma"},
+        {"/", "slash"},          {";", "semicolon"},   {"'", "apostrophe"},
+        {"-", "minus"},          {"=", "equals"},      {"[", "left bracket"},
+        {"]", "right bracket"},  {"\\", "backslash"},  {"`", "grave"}};
+    std::string words;
+    for (const auto& [bit, word] : kModifierWords) {
+        if (shortcut.modifiers & bit) words += std::string(word) + " ";
+    }
+    std::string_view key = shortcut.keyName;
+    // The modifier symbols lead the name, in whatever order the name was written.
+    for (bool stripped = true; stripped;) {
+        stripped = false;
+        for (const char* symbol : {kControlSymbol, kOptionSymbol, kShiftSymbol, kCommandSymbol}) {
+            const std::string_view prefix = symbol;
+            if (key.substr(0, prefix.size()) == prefix) {
+                key.remove_prefix(prefix.size());
+                stripped = true;
+            }
+        }
+    }
+    std::string keyWord(key);
+    for (const auto& [symbol, word] : kKeyWords) {
+        if (key == symbol) keyWord = word;
+    }
+    if (keyWord.size() == 1 && keyWord[0] >= 'a' && keyWord[0] <= 'z') keyWord[0] -= 'a' - 'A';
+    if (keyWord.empty()) keyWord = "key " + std::to_string(shortcut.key);
+    return words + keyWord;
 }
 
 Shortcut shortcutFromEvent(const RecordedKeyEvent& event) {

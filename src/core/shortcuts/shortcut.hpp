@@ -42,6 +42,11 @@ struct RecordedKeyEvent {
 // command, with nothing between them.
 std::string modifierSymbols(std::uint32_t modifiers);
 
+// The combination as a screen reader user says it, such as "Control Alt Shift S": the
+// modifiers by their names on a PC keyboard, then the key (from keyName, whose symbols are
+// named in words).
+std::string spokenCombination(const Shortcut& shortcut);
+
 // The combination of a recorded key-down event (name left empty): caps lock, function and
 // keypad flags do not count.
 Shortcut shortcutFromEvent(const RecordedKeyEvent& event);

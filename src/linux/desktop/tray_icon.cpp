@@ -10,6 +10,8 @@
 #include <QPixmap>
 #include <QSystemTrayIcon>
 
+#include "linux/desktop/qt_menus.hpp"
+
 namespace orlo::linux_backend {
 namespace {
 
@@ -34,15 +36,26 @@ QIcon badge() {
     return QIcon(pixmap);
 }
 
+// Before Orlo has installed its menu, and after it is gone, the tray can only quit.
+TrayMenu quitOnly() {
+    MenuItem quit;
+    quit.title = kQuit;
+    quit.action = 0;
+    quit.keyEquivalent = 'q';
+    return TrayMenu{[quit] { return MenuTree{quit}; },
+                    [](MenuActionId) { QCoreApplication::quit(); }};
+}
+
 }  // namespace
 
 TrayIcon::TrayIcon(Logger& logger)
     : logger_(logger),
+      source_(quitOnly()),
       menu_(std::make_unique<QMenu>()),
       icon_(std::make_unique<QSystemTrayIcon>(badge())) {
-    QAction* quit = menu_->addAction(kQuit);
-    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    QObject::connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit);
+    rebuild();
+    // Built afresh at every opening, so that the check marks show the stored settings.
+    QObject::connect(menu_.get(), &QMenu::aboutToShow, menu_.get(), [this] { rebuild(); });
     icon_->setContextMenu(menu_.get());
     QObject::connect(icon_.get(), &QSystemTrayIcon::activated,
                      [this](QSystemTrayIcon::ActivationReason reason) {
@@ -51,6 +64,25 @@ TrayIcon::TrayIcon(Logger& logger)
 }
 
 TrayIcon::~TrayIcon() = default;
+
+bool TrayIcon::available() {
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void TrayIcon::setMenu(TrayMenu menu) {
+    source_ = menu.build ? std::move(menu) : quitOnly();
+    rebuild();
+}
+
+void TrayIcon::rebuild() {
+    menu_->clear();
+    // The choice runs once the menu has closed, never inside the menu's own signal.
+    auto chosen = source_.chosen;
+    fillMenu(*menu_, source_.build(), [chosen](MenuActionId id) {
+        QMetaObject::invokeMethod(
+            qApp, [chosen, id] { chosen(id); }, Qt::QueuedConnection);
+    });
+}
 
 void TrayIcon::setTitle(const char* title) {
     icon_->setToolTip(title);

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "core/support/logger.hpp"
+#include "platform/menus.hpp"
 
 class QMenu;
 class QSystemTrayIcon;
@@ -18,12 +19,21 @@ class TrayIcon {
     TrayIcon(const TrayIcon&) = delete;
     TrayIcon& operator=(const TrayIcon&) = delete;
 
+    // Whether the desktop has a tray (a StatusNotifierItem host or an XEmbed tray) right now.
+    static bool available();
+
     // Gives the icon its title and shows it (in the tray once the desktop has one).
     void setTitle(const char* title);
+    // The menu is built from `menu` each time it is about to open; without a builder it holds
+    // "Quit" only.
+    void setMenu(TrayMenu menu);
     QMenu& menu() { return *menu_; }
 
   private:
+    void rebuild();
+
     Logger& logger_;
+    TrayMenu source_;
     std::unique_ptr<QMenu> menu_;
     std::unique_ptr<QSystemTrayIcon> icon_;
 };

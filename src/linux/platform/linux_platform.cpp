@@ -30,6 +30,7 @@ LinuxPlatform::LinuxPlatform(QApplication& application)
       orcaSay_(sessionBus_, speechDispatcher_),
       synthesizer_(speechDispatcher_),
       tray_(logger_),
+      menus_(tray_),
       windows_(x11_),
       screen_(x11_),
       pointer_(x11_),
@@ -39,6 +40,10 @@ LinuxPlatform::LinuxPlatform(QApplication& application)
 
 // The hot keys and the tray go while Qt still runs; the runners join before the rest.
 LinuxPlatform::~LinuxPlatform() = default;
+
+void LinuxPlatform::quit() {
+    QCoreApplication::quit();
+}
 
 std::optional<std::filesystem::path> LinuxPlatform::defaultShortcutsFile() {
     if (!resources_) return std::nullopt;

@@ -7,6 +7,7 @@
 #include "core/support/serial_queue.hpp"
 #include "linux/audio/rtaudio_output.hpp"
 #include "linux/clipboard/qt_clipboard.hpp"
+#include "linux/desktop/qt_menus.hpp"
 #include "linux/desktop/tray_icon.hpp"
 #include "linux/http/curl_http_client.hpp"
 #include "linux/image/qt_jpeg_encoder.hpp"
@@ -50,6 +51,7 @@ class LinuxPlatform final : public Platform {
     Logger& logger() override { return logger_; }
     void writeLogToFile(bool enabled) override { logToFile_.store(enabled); }
     MainThread& mainThread() override { return mainThread_; }
+    void quit() override;
     TaskRunner& recognitionRunner() override { return recognitionRunner_; }
     TaskRunner& keyringRunner() override { return keyringRunner_; }
     Preferences& preferences() override { return preferences_; }
@@ -57,6 +59,7 @@ class LinuxPlatform final : public Platform {
     std::optional<std::filesystem::path> defaultShortcutsFile() override;
     HotKeys& hotKeys() override { return *hotKeys_; }
     Dialogs& dialogs() override { return dialogs_; }
+    Menus& menus() override { return menus_; }
     SystemSounds& sounds() override { return sounds_; }
     ScreenReaderPresence& screenReaderPresence() override { return orcaPresence_; }
     ScreenReaderSay& screenReaderSay() override { return orcaSay_; }
@@ -91,6 +94,7 @@ class LinuxPlatform final : public Platform {
     CanberraSystemSounds sounds_;
     QtDialogs dialogs_;
     TrayIcon tray_;
+    QtMenus menus_;
     std::unique_ptr<X11HotKeys> hotKeys_;
     // The scans' own connection to the X server, apart from Qt's.
     X11Connection x11_;

@@ -182,7 +182,6 @@ bool X11HotKeys::nativeEventFilter(const QByteArray& eventType, void* message, q
     const auto type = event->response_type & 0x7f;
     if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE) return false;
     const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(event);
-    if (key->event != root_) return false;
     if (type == XCB_KEY_RELEASE) {
         // Modifiers may go up before the key, so a release counts by its key alone.
         const bool ours =
@@ -192,8 +191,11 @@ bool X11HotKeys::nativeEventFilter(const QByteArray& eventType, void* message, q
         if (!ours) return false;
         lastRelease_[key->detail] = key->time;
         down_[key->detail] = false;
-        return true;
+        // A menu the key popped up takes the keyboard, and with it the key's release: the
+        // press still ended, or the next one would pass for a repeat. The menu gets it too.
+        return key->event == root_;
     }
+    if (key->event != root_) return false;
     const Combination combination{key->detail,
                                   static_cast<std::uint16_t>(key->state & kCombinationMask)};
     const auto registration =

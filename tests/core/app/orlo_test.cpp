@@ -252,7 +252,7 @@ TEST_F(OrloTest, APictureRefusedForItsSizeIsLoggedInPlainWordsAndNotSent) {
 
 TEST_F(OrloTest, CommandsOfFeaturesNotBuiltYetOnlyLog) {
     start();
-    for (const char* name : {"Settings", "Capture Camera", "Realtime OCR"}) {
+    for (const char* name : {"Capture Camera", "Realtime OCR"}) {
         ASSERT_TRUE(pressAndSettle(name));
         EXPECT_TRUE(platform.log.contains(std::string(name) + " not available yet")) << name;
     }

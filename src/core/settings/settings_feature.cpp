@@ -1,0 +1,126 @@
+#include "core/settings/settings_feature.hpp"
+
+#include <algorithm>
+
+#include "core/ai/prompt_dialog.hpp"
+#include "core/settings/api_key_dialog.hpp"
+
+namespace orlo {
+
+SettingsFeature::SettingsFeature(SettingsFeatureServices services) : s_(std::move(services)) {
+    handlers_.push_back(s_.commands.handle(CommandId::settings, [this] { popUpMenu(); }));
+    // The tray's menu opens outside the commands; its choice still waits for a running scan
+    // or dialog, or it would run nested inside the dialog's event loop.
+    auto shown = std::make_shared<MenuTree>();
+    s_.menus.setTrayMenu(
+        TrayMenu{[this, shown] {
+                     *shown = buildStatusMenu(s_.settings, s_.navigation);
+                     return *shown;
+                 },
+                 [this, shown, alive = std::weak_ptr<int>(alive_)](MenuActionId action) {
+                     s_.commands.runWhenIdle([this, shown, alive, action] {
+                         if (!alive.expired()) choose(*shown, action);
+                     });
+                 }});
+}
+
+SettingsFeature::~SettingsFeature() {
+    s_.menus.setTrayMenu({});
+}
+
+void SettingsFeature::popUpMenu() {
+    const MenuTree menu = buildStatusMenu(s_.settings, s_.navigation);
+    if (const auto action = s_.menus.popUp(menu)) choose(menu, *action);
+}
+
+void SettingsFeature::choose(const MenuTree& shown, MenuActionId action) {
+    const MenuItem* item = findMenuItem(shown, action);
+    if (!item) {
+        s_.logger.log("Menu choice " + std::to_string(action) + " is not in the menu shown.");
+        return;
+    }
+    auto notYet = [&] { s_.logger.log(item->title + kNotAvailableYet); };
+    // A check item that stands for a setting: the generic toggle, then what hangs on it.
+    auto toggle = [&] {
+        s_.dialogs.returnFocus();
+        toggleSetting(s_.settings, item->title, item->checked.value_or(false));
+    };
+    auto selectEngine = [&](Engine engine) {
+        s_.settings.engine = static_cast<int>(engine);
+        s_.settings.save();
+        if (engine == Engine::ollama) s_.ollama.requestModelList();
+    };
+
+    switch (static_cast<StatusAction>(action)) {
+        case StatusAction::targetWindow:
+        case StatusAction::detectObjects:
+        case StatusAction::useLastPrompt:
+        case StatusAction::positionReset:
+        case StatusAction::positionalAudio:
+        case StatusAction::moveMouse:
+        case StatusAction::preRelease:
+            toggle();
+            return;
+        case StatusAction::log:
+            toggle();
+            s_.writeLogToFile(s_.settings.logEnabled);
+            return;
+        // The setting is kept, but what it switches is not built yet.
+        case StatusAction::autoScan:
+        case StatusAction::launchOnLogin:
+        case StatusAction::autoCheckUpdates:
+        case StatusAction::autoInstallUpdates:
+            toggle();
+            notYet();
+            return;
+        case StatusAction::engineGpt:
+            selectEngine(Engine::gpt);
+            return;
+        case StatusAction::engineOllama:
+            selectEngine(Engine::ollama);
+            return;
+        case StatusAction::engineLlamaCpp:
+            selectEngine(Engine::llamaCpp);
+            return;
+        case StatusAction::apiKey:
+            presentApiKeyInputDialog(s_.dialogs, s_.settings, s_.apiKeys);
+            return;
+        case StatusAction::systemPrompt:
+            if (auto text = runPromptDialog(s_.dialogs, s_.settings.systemPrompt)) {
+                s_.settings.systemPrompt = std::move(*text);
+                s_.settings.save();
+            }
+            return;
+        case StatusAction::dismiss:
+            return;
+        case StatusAction::quit:
+            s_.quit();
+            return;
+        case StatusAction::soundOutput:
+        case StatusAction::chooseCamera:
+        case StatusAction::shortcuts:
+        case StatusAction::saveLatestImage:
+        case StatusAction::saveOcrResult:
+        case StatusAction::about:
+        case StatusAction::checkForUpdates:
+            notYet();
+            return;
+    }
+    notYet();
+}
+
+std::string noTrayNotice(const std::vector<Shortcut>& shortcuts) {
+    const std::string_view name = commandDefinition(CommandId::settings).name;
+    const auto own = std::find_if(shortcuts.begin(), shortcuts.end(),
+                                  [&](const Shortcut& shortcut) { return shortcut.name == name; });
+    Shortcut settings;
+    if (own != shortcuts.end()) {
+        settings = *own;
+    } else {
+        const DefaultKey& key = commandDefinition(CommandId::settings).defaultKey;
+        settings = Shortcut{std::string(name), key.key, key.modifiers, std::string(key.keyName)};
+    }
+    return kNoTrayBefore + spokenCombination(settings) + kNoTrayAfter;
+}
+
+}  // namespace orlo

@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include "core/app/orlo_world.hpp"
+
+namespace orlo {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+struct SettingsMenuTest : ::testing::Test, testing_support::OrloWorld {
+    // Presses "Settings" and chooses the item with the title (nothing: Escape).
+    bool chooseFromSettingsKey(std::optional<std::string> title) {
+        platform.menu.choices.push_back(std::move(title));
+        return pressAndSettle("Settings");
+    }
+};
+
+TEST_F(SettingsMenuTest, TheSettingsKeyPopsUpTheMenuBuiltFromTheStoreAtThatMoment) {
+    start();
+    platform.prefs.setBool("positionalAudio", true);  // stored after start, as by hand
+    ASSERT_TRUE(chooseFromSettingsKey(std::nullopt));
+    ASSERT_EQ(platform.menu.poppedUp.size(), 1u);
+    const MenuTree& shown = platform.menu.poppedUp.back();
+    EXPECT_EQ(
+        findMenuItem(shown, static_cast<MenuActionId>(StatusAction::positionalAudio))->checked,
+        true);
+    EXPECT_EQ(findMenuItem(shown, static_cast<MenuActionId>(StatusAction::engineGpt))->checked,
+              true);
+}
+
+TEST_F(SettingsMenuTest, ChoicesChangeAndStoreTheSettingsTheyName) {
+    struct Case {
+        const char* title;
+        std::function<bool(const fakes::FakePlatform&, Orlo&)> done;
+    };
+    const Case cases[] = {
+        {"Positional Audio", [](const fakes::FakePlatform& p,
+                                Orlo&) { return p.prefs.boolValue("positionalAudio") == true; }},
+        {"Detect Objects", [](const fakes::FakePlatform& p,
+                              Orlo&) { return p.prefs.boolValue("detectObject") == false; }},
+        {"Log", [](const fakes::FakePlatform& p,
+                   Orlo& o) { return p.logWrittenToFile && o.settings().logEnabled; }},
+        {"Move Mouse",
+         [](const fakes::FakePlatform& p, Orlo& o) {
+             return !o.settings().moveMouse && !p.prefs.hasKey("moveMouse");
+         }},
+        {"LlamaCpp",
+         [](const fakes::FakePlatform& p, Orlo&) { return p.prefs.integerValue("engine") == 2; }},
+        {"Quit", [](const fakes::FakePlatform& p, Orlo&) { return p.quitRequests == 1; }},
+    };
+    for (const Case& c : cases) {
+        testing_support::OrloWorld world;
+        world.start();
+        world.platform.menu.choices.push_back(c.title);
+        ASSERT_TRUE(world.pressAndSettle("Settings")) << c.title;
+        EXPECT_TRUE(c.done(world.platform, world.orlo)) << c.title;
+        EXPECT_EQ(world.platform.heard(), Strings{"Orlo Ready!"}) << c.title;
+    }
+}
+
+TEST_F(SettingsMenuTest, ChoosingOllamaStoresItAndAsksTheServerForItsModels) {
+    start();
+    ASSERT_TRUE(chooseFromSettingsKey("Ollama"));
+    EXPECT_EQ(platform.prefs.integerValue("engine"), 1);
+    ASSERT_EQ(platform.network.sent.size(), 1u);
+    EXPECT_NE(platform.network.request(0).url.find("/api/tags"), std::string::npos);
+}
+
+TEST_F(SettingsMenuTest, TheSystemPromptDialogStoresTheTextOnlyOnOk) {
+    start();
+    platform.alerts.answers.push_back({kAlertCancelled, "ignored"});
+    ASSERT_TRUE(chooseFromSettingsKey("Set System Prompt..."));
+    EXPECT_FALSE(platform.prefs.hasKey("systemPrompt"));
+    platform.alerts.answers.push_back({kFirstButton, ""});
+    ASSERT_TRUE(chooseFromSettingsKey("Set System Prompt..."));
+    EXPECT_EQ(platform.prefs.stringValue("systemPrompt"), "");
+    ASSERT_EQ(platform.alerts.shown.size(), 2u);
+    EXPECT_EQ(platform.alerts.shown[0].textField->text, kDefaultSystemPrompt);
+}
+
+TEST_F(SettingsMenuTest, EscapeChangesNothingAndItemsNotBuiltYetOnlyLog) {
+    start();
+    const int commits = platform.prefs.commits;
+    ASSERT_TRUE(chooseFromSettingsKey(std::nullopt));
+    EXPECT_EQ(platform.prefs.commits, commits);
+    for (const char* title :
+         {"Sound Output...", "Choose Camera...", "Shortcuts...", "About...", "Check for Updates"}) {
+        ASSERT_TRUE(chooseFromSettingsKey(title));
+        EXPECT_TRUE(platform.log.contains(std::string(title) + " not available yet")) << title;
+    }
+    EXPECT_EQ(platform.prefs.commits, commits);
+    EXPECT_EQ(platform.quitRequests, 0);
+    EXPECT_EQ(platform.heard(), Strings{"Orlo Ready!"});
+}
+
+// The popped-up menu runs an event loop of its own, like a dialog: keys pressed meanwhile
+// must not run inside it.
+TEST_F(SettingsMenuTest, KeysPressedWhileTheMenuIsOpenAreDropped) {
+    start();
+    platform.menu.whileOpen = [&](const MenuTree&) {
+        press("OCR Window");
+        press("Settings");
+    };
+    ASSERT_TRUE(chooseFromSettingsKey(std::nullopt));
+    EXPECT_EQ(platform.menu.poppedUp.size(), 1u);
+    EXPECT_TRUE(platform.screenCapture.requested.empty());
+    EXPECT_TRUE(platform.log.contains("OCR Window ignored: one of Orlo's dialogs is open"));
+}
+
+TEST_F(SettingsMenuTest, TheTrayMenuIsBuiltAtEachOpeningAndItsChoiceWaitsForARunningScan) {
+    start();
+    platform.prefs.setBool("targetWindow", true);
+    EXPECT_EQ(findMenuItem(platform.menu.openTray(),
+                           static_cast<MenuActionId>(StatusAction::targetWindow))
+                  ->checked,
+              true);
+    platform.prefs.setBool("targetWindow", false);
+
+    press("OCR Window");
+    platform.main.drain();  // the scan now reads its picture
+    ASSERT_TRUE(platform.menu.chooseInTray("Use Last Prompt"));
+    EXPECT_EQ(platform.prefs.boolValue("useLastPrompt"), true) << "nothing changed yet";
+    platform.settle();
+    EXPECT_EQ(platform.prefs.boolValue("useLastPrompt"), false);
+    EXPECT_EQ(timesHeard("Finished scanning Gedit, Notes"), 1u);
+}
+
+TEST_F(SettingsMenuTest, WithoutATrayOrloSaysOnceHowToReachTheMenu) {
+    struct Case {
+        const char* shortcuts;  // the user's stored list, or nothing for the defaults
+        const char* heard;
+    };
+    const Case cases[] = {
+        {nullptr, "No tray icon on this desktop. Press Control Alt Shift S for the Orlo menu."},
+        {R"([{"name":"Settings","key":46,"modifiers":4352,"keyName":"⌃⌘m"}])",
+         "No tray icon on this desktop. Press Control Super M for the Orlo menu."},
+    };
+    for (const Case& c : cases) {
+        testing_support::OrloWorld world;
+        world.platform.menu.hasTray = false;
+        if (c.shortcuts) {
+            const std::string json = c.shortcuts;
+            world.platform.prefs.setData(kUserShortcutsKey,
+                                         std::vector<std::uint8_t>(json.begin(), json.end()));
+        }
+        world.start();
+        EXPECT_EQ(world.platform.heard(), (Strings{"Orlo Ready!", c.heard}));
+    }
+}
+
+}  // namespace
+}  // namespace orlo

@@ -1,0 +1,125 @@
+#!/usr/bin/env bash
+# The "Settings" key pops the status menu up over the active window: Orca learns of it from
+# the focus of its first item and finds every item with its check mark; the keyboard toggles
+# "Positional Audio" into the preferences file; Escape leaves the focus where it was. The
+# test session has no tray, so Orlo also says how to reach the menu.
+# Usage: status_menu.sh ORLO TEST_WINDOW FOCUSED_MENU_PY
+set -euo pipefail
+orlo=$1 test_window=$2 focused_menu=$3
+if [ -z "${DISPLAY:-}" ]; then echo "no X display"; exit 77; fi
+/usr/bin/python3 -c 'import pyatspi' 2>/dev/null || { echo "no pyatspi"; exit 77; }
+
+work=$(mktemp -d /tmp/orlo-menu.XXXXXX)
+export XDG_CONFIG_HOME="$work/config" HOME="$work/home"
+mkdir -p "$XDG_CONFIG_HOME" "$HOME"
+preferences="$XDG_CONFIG_HOME/orlo/preferences.json"
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAILED: $*"
+  for log in "$work"/*.log "$work"/*.txt; do [ -e "$log" ] && { echo "---- $log"; cat "$log"; }; done
+  exit 1
+}
+wait_for() {
+  local file=$1 text=$2
+  for _ in $(seq 400); do
+    grep -qF -- "$text" "$file" 2>/dev/null && return 0
+    sleep 0.05
+  done
+  fail "no '$text' in $(basename "$file")"
+}
+# Presses the keys and leaves in the file what the screen reader is told next: the report
+# of the next focus in one of Orlo's menus.
+reports() { grep -c '^----$' "$work/focus.log" || true; }
+menu_after() {
+  local file=$1 before
+  shift
+  before=$(reports)
+  xdotool key --clearmodifiers "$@"
+  for _ in $(seq 200); do [ "$(reports)" -gt "$before" ] && break; sleep 0.05; done
+  [ "$(reports)" -gt "$before" ] || fail "no menu focus after $*"
+  awk -v n="$((before + 1))" '/^----$/ { block++; next } block == n - 1 && !/^listening$/' \
+    "$work/focus.log" >"$work/$file"
+}
+stored() {
+  /usr/bin/python3 -c 'import json, sys; print(json.load(open(sys.argv[1])).get(sys.argv[2]))' \
+    "$preferences" "$1" 2>/dev/null || echo missing
+}
+
+"$test_window" >"$work/window.log" 2>&1 &
+pids+=($!)
+wait_for "$work/window.log" "window "
+window=$(awk '/^window /{print $2; exit}' "$work/window.log")
+xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
+
+"$orlo" >"$work/orlo.log" 2>&1 &
+pids+=($!)
+wait_for "$work/orlo.log" "Orlo Ready!"
+wait_for "$work/orlo.log" \
+  "No tray icon on this desktop. Press Control Alt Shift S for the Orlo menu."
+
+# One listener for the whole test: the accessibility bridge learns of a new listener only
+# after a while, and events before that reach nobody.
+/usr/bin/python3 "$focused_menu" Orlo 100 >"$work/focus.log" 2>&1 &
+pids+=($!)
+wait_for "$work/focus.log" listening
+sleep 1
+
+menu_after opened.txt ctrl+alt+shift+s
+diff -u - "$work/opened.txt" <<'TREE' || fail "the menu Orca is told of"
+focused: menu item | Settings
+popup menu | Orlo
+  menu item | Settings
+    popup menu | Settings
+      menu item | Target Window
+      menu item | Auto Scan
+      menu item | Detect Objects
+      menu item | Use Last Prompt
+      menu item | Reset Position on Scan
+      menu item | Positional Audio
+      menu item | Move Mouse | checked
+      menu item | Launch on Login
+      menu item | Log
+      menu item | Engine
+        popup menu | Engine
+          menu item | GPT | checked
+          menu item | Ollama
+          menu item | LlamaCpp
+          menu item | OpenAI API Key...
+          menu item | Set System Prompt...
+      menu item | Sound Output...
+      menu item | Choose Camera...
+      menu item | Shortcuts...
+  menu item | Updates
+    popup menu | Updates
+      menu item | About...
+      menu item | Check for Updates
+      menu item | Automatically Chek for Updates
+      menu item | Automatically Install  Updates
+      menu item | Download  Pre-release
+  menu item | Quit
+TREE
+
+menu_after submenu.txt Right
+grep -qxF "focused: menu item | Target Window" "$work/submenu.txt" || fail "Right enters Settings"
+[ "$(stored positionalAudio)" != True ] || fail "positionalAudio on before the toggle"
+xdotool key Down Down Down Down Down Return
+for _ in $(seq 100); do [ "$(stored positionalAudio)" = True ] && break; sleep 0.05; done
+[ "$(stored positionalAudio)" = True ] || fail "Return on Positional Audio stored $(stored positionalAudio)"
+[ "$(xdotool getactivewindow)" = "$window" ] || fail "the window is not active after the toggle"
+
+menu_after reopened.txt ctrl+alt+shift+s
+grep -qxF "      menu item | Positional Audio | checked" "$work/reopened.txt" ||
+  fail "the menu built again does not show Positional Audio checked"
+xdotool key Escape
+for _ in $(seq 100); do [ "$(xdotool getactivewindow)" = "$window" ] && break; sleep 0.05; done
+[ "$(xdotool getactivewindow)" = "$window" ] || fail "the focus did not return after Escape"
+# A key after Escape is Orlo's again: the menu let go of the keyboard and the command gate.
+menu_after again.txt ctrl+alt+shift+s
+xdotool key Escape
+echo "status menu: read over AT-SPI, toggled from the keyboard, focus returned"
