@@ -148,5 +148,24 @@ TEST_F(SettingsMenuTest, WithoutATrayOrloSaysOnceHowToReachTheMenu) {
     }
 }
 
+// The desktop queues a tray choice before running it, so it may arrive after Orlo has gone.
+TEST(SettingsMenuLifetime, ATrayChoiceHandedOverAfterOrloHasGoneIsDropped) {
+    fakes::FakePlatform platform;
+    auto orlo = std::make_unique<Orlo>(platform);
+    orlo->start();
+    platform.settle();
+    const TrayMenu installed = platform.menu.tray;
+    const auto action = fakes::ScriptedMenus::actionTitled(installed.build(), "Positional Audio");
+    ASSERT_TRUE(action);
+    orlo.reset();
+    EXPECT_FALSE(platform.menu.tray.build) << "the tray keeps no menu of the Orlo gone";
+    const int commits = platform.prefs.commits;
+    installed.chosen(*action);
+    platform.settle();
+    EXPECT_EQ(platform.prefs.commits, commits);
+    EXPECT_FALSE(platform.prefs.hasKey("positionalAudio") &&
+                 *platform.prefs.boolValue("positionalAudio"));
+}
+
 }  // namespace
 }  // namespace orlo
