@@ -93,6 +93,17 @@ TEST_F(SettingsMenuTest, EscapeChangesNothingAndItemsNotBuiltYetOnlyLog) {
     EXPECT_EQ(platform.heard(), Strings{"Orlo Ready!"});
 }
 
+TEST_F(SettingsMenuTest, WhileNavigatingDismissMenuOnlyClosesTheMenu) {
+    start();
+    ASSERT_TRUE(pressAndSettle("OCR Window"));
+    const int commits = platform.prefs.commits;
+    ASSERT_TRUE(chooseFromSettingsKey("Dismiss Menu"));
+    EXPECT_EQ(platform.prefs.commits, commits);
+    EXPECT_TRUE(orlo.navigation().navigationActive);
+    EXPECT_TRUE(pressAndSettle("Right")) << "the navigation keys are still Orlo's";
+    EXPECT_EQ(lastHeard(), "Hello");
+}
+
 // The popped-up menu runs an event loop of its own, like a dialog: keys pressed meanwhile
 // must not run inside it.
 TEST_F(SettingsMenuTest, KeysPressedWhileTheMenuIsOpenAreDropped) {
