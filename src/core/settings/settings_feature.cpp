@@ -18,6 +18,8 @@ SettingsFeature::SettingsFeature(SettingsFeatureServices services) : s_(std::mov
                      return *shown;
                  },
                  [this, shown, alive = std::weak_ptr<int>(alive_)](MenuActionId action) {
+                     // The platform may hand a choice over after Orlo has gone.
+                     if (alive.expired()) return;
                      s_.commands.runWhenIdle([this, shown, alive, action] {
                          if (!alive.expired()) choose(*shown, action);
                      });

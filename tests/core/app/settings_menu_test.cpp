@@ -93,6 +93,17 @@ TEST_F(SettingsMenuTest, EscapeChangesNothingAndItemsNotBuiltYetOnlyLog) {
     EXPECT_EQ(platform.heard(), Strings{"Orlo Ready!"});
 }
 
+TEST_F(SettingsMenuTest, WhileNavigatingDismissMenuOnlyClosesTheMenu) {
+    start();
+    ASSERT_TRUE(pressAndSettle("OCR Window"));
+    const int commits = platform.prefs.commits;
+    ASSERT_TRUE(chooseFromSettingsKey("Dismiss Menu"));
+    EXPECT_EQ(platform.prefs.commits, commits);
+    EXPECT_TRUE(orlo.navigation().navigationActive);
+    EXPECT_TRUE(pressAndSettle("Right")) << "the navigation keys are still Orlo's";
+    EXPECT_EQ(lastHeard(), "Hello");
+}
+
 // The popped-up menu runs an event loop of its own, like a dialog: keys pressed meanwhile
 // must not run inside it.
 TEST_F(SettingsMenuTest, KeysPressedWhileTheMenuIsOpenAreDropped) {
@@ -146,6 +157,25 @@ TEST_F(SettingsMenuTest, WithoutATrayOrloSaysOnceHowToReachTheMenu) {
         world.start();
         EXPECT_EQ(world.platform.heard(), (Strings{"Orlo Ready!", c.heard}));
     }
+}
+
+// The desktop queues a tray choice before running it, so it may arrive after Orlo has gone.
+TEST(SettingsMenuLifetime, ATrayChoiceHandedOverAfterOrloHasGoneIsDropped) {
+    fakes::FakePlatform platform;
+    auto orlo = std::make_unique<Orlo>(platform);
+    orlo->start();
+    platform.settle();
+    const TrayMenu installed = platform.menu.tray;
+    const auto action = fakes::ScriptedMenus::actionTitled(installed.build(), "Positional Audio");
+    ASSERT_TRUE(action);
+    orlo.reset();
+    EXPECT_FALSE(platform.menu.tray.build) << "the tray keeps no menu of the Orlo gone";
+    const int commits = platform.prefs.commits;
+    installed.chosen(*action);
+    platform.settle();
+    EXPECT_EQ(platform.prefs.commits, commits);
+    EXPECT_FALSE(platform.prefs.hasKey("positionalAudio") &&
+                 *platform.prefs.boolValue("positionalAudio"));
 }
 
 }  // namespace

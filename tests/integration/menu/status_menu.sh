@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The "Settings" key pops the status menu up over the active window: Orca learns of it from
 # the focus of its first item and finds every item with its check mark; the keyboard toggles
-# "Positional Audio" into the preferences file; Escape leaves the focus where it was. The
-# test session has no tray, so Orlo also says how to reach the menu.
+# "Positional Audio" into the preferences file; Escape leaves the focus where it was; "Quit"
+# ends Orlo. The test session has no tray, so Orlo also says how to reach the menu.
 # Usage: status_menu.sh ORLO TEST_WINDOW FOCUSED_MENU_PY
 set -euo pipefail
 orlo=$1 test_window=$2 focused_menu=$3
@@ -58,7 +58,8 @@ window=$(awk '/^window /{print $2; exit}' "$work/window.log")
 xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
 
 "$orlo" >"$work/orlo.log" 2>&1 &
-pids+=($!)
+orlo_pid=$!
+pids+=("$orlo_pid")
 wait_for "$work/orlo.log" "Orlo Ready!"
 wait_for "$work/orlo.log" \
   "No tray icon on this desktop. Press Control Alt Shift S for the Orlo menu."
@@ -120,6 +121,11 @@ xdotool key Escape
 for _ in $(seq 100); do [ "$(xdotool getactivewindow)" = "$window" ] && break; sleep 0.05; done
 [ "$(xdotool getactivewindow)" = "$window" ] || fail "the focus did not return after Escape"
 # A key after Escape is Orlo's again: the menu let go of the keyboard and the command gate.
+# Up from the first item reaches the last, "Quit".
 menu_after again.txt ctrl+alt+shift+s
-xdotool key Escape
-echo "status menu: read over AT-SPI, toggled from the keyboard, focus returned"
+menu_after quit.txt Up
+grep -qxF "focused: menu item | Quit" "$work/quit.txt" || fail "Up does not reach Quit"
+xdotool key Return
+for _ in $(seq 100); do kill -0 "$orlo_pid" 2>/dev/null || break; sleep 0.05; done
+if kill -0 "$orlo_pid" 2>/dev/null; then fail "Orlo still runs after Quit"; fi
+echo "status menu: read over AT-SPI, toggled from the keyboard, focus returned, quit"
