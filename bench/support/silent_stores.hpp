@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+#include <string>
+
 #include "core/support/task_runner.hpp"
 #include "platform/main_thread.hpp"
 #include "platform/preferences.hpp"
@@ -20,6 +23,7 @@ struct NoPreferences final : Preferences {
     void setString(std::string_view, std::string_view) override {}
     void setData(std::string_view, const std::vector<std::uint8_t>&) override {}
     void commit() override {}
+    void reportProblemsTo(std::function<void(const std::string&)>) override {}
 };
 
 // Background work done at once, and its way back run at once too: a scan measured from key
