@@ -48,15 +48,6 @@ class QueueMainThread final : public MainThread {
         }
         now_ = until;
     }
-    std::chrono::milliseconds now() const { return now_; }
-    // Timers set and not yet fired or cancelled.
-    std::size_t pendingTimers() const {
-        return static_cast<std::size_t>(
-            std::count_if(timers_.begin(), timers_.end(), [](const auto& weak) {
-                const auto timer = weak.lock();
-                return timer && !timer->fired;
-            }));
-    }
 
   private:
     struct Pending {

@@ -34,7 +34,8 @@ class AiFeature {
 
     // Where "Identify Object" and opened files hand their pictures.
     ImageDescriber& describer() { return description_; }
-    AiDescription& description() { return description_; }
+    // The Ollama engine, whose model list the menu's engine choice fetches.
+    OllamaEngine& ollama() { return description_.ollama(); }
 
   private:
     FeatureTasks tasks_;  // first: the answers in flight are cancelled before it goes

@@ -48,14 +48,7 @@ class Orlo {
 
     Settings& settings() { return settings_; }
     NavigationState& navigation() { return navigation_; }
-    SpeechOutput& speech() { return speech_; }
-    Player& player() { return player_; }
     ShortcutStore& shortcuts() { return shortcuts_; }
-    CommandTable& commands() { return commands_; }
-    CommandGate& gate() { return gate_; }
-    ScanFeature& scan() { return scan_; }
-    AiFeature& ai() { return ai_; }
-    SettingsFeature& settingsMenu() { return settingsFeature_; }
 
   private:
     Platform& platform_;

@@ -37,8 +37,6 @@ class ScanFeature {
   public:
     explicit ScanFeature(ScanFeatureServices services);
 
-    WindowScan& windowScan() { return scan_; }
-    NavigationCommands& navigationCommands() { return moves_; }
 
   private:
     BackgroundRecognizer recognizer_;

@@ -49,7 +49,6 @@ class CommandTable final : public NavigationKeys {
 
     // Makes the handler the command's action until the registration is gone.
     [[nodiscard]] Registration handle(CommandId id, Handler handler);
-    bool hasHandler(CommandId id) const { return static_cast<bool>(handlerOf(id)); }
 
     // Runs the command now, later (after the running scan) or not at all; see WhileScanning.
     void dispatch(CommandId id);
