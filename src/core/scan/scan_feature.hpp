@@ -37,7 +37,6 @@ class ScanFeature {
   public:
     explicit ScanFeature(ScanFeatureServices services);
 
-
   private:
     BackgroundRecognizer recognizer_;
     WindowScan scan_;
