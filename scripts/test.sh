@@ -7,7 +7,7 @@ preset=${PRESET:-default}
 bash scripts/install-deps.sh
 cmake --preset "$preset" -DORLO_WERROR=ON >/dev/null
 cmake --build --preset "$preset"
-clang-format --dry-run --Werror $(git ls-files 'src/*.cpp' 'src/*.hpp' 'tests/*.cpp' 'tests/*.hpp' 'bench/*.cpp' 2>/dev/null)
+clang-format --dry-run --Werror $(git ls-files 'src/*.cpp' 'src/*.hpp' 'tests/*.cpp' 'tests/*.hpp' 'bench/*.cpp' 'fuzz/*.cpp' 2>/dev/null)
 # Every test runs once; only those labelled window_manager get a second run, since window
 # activation under the test session's window manager now and then misses its time limit under
 # load. A retry anywhere else would hide a race.

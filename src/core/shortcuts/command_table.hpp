@@ -82,7 +82,7 @@ class CommandTable final : public NavigationKeys {
     HotKeys& hotKeys_;
     NavigationState& navigation_;
     CommandGate& gate_;
-    MainThread& mainThread_;
+    [[maybe_unused]] MainThread& mainThread_;  // read by the main-thread assertion only
     Logger& logger_;
     FeatureTasks tasks_;
     std::array<Handler, kCommandCount> handlers_;

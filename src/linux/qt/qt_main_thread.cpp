@@ -6,9 +6,29 @@
 #include <QTimer>
 
 #include <cassert>
+#include <memory>
+
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#endif
 
 namespace orlo::linux_backend {
 namespace {
+
+// Qt's queue hands a task over under locks ThreadSanitizer cannot see (Qt is not built with
+// it); the wrapper tells it that everything the poster did happens before the task runs.
+std::function<void()> withHandOver(std::function<void()> task) {
+#if defined(__SANITIZE_THREAD__)
+    auto handed = std::make_shared<std::function<void()>>(std::move(task));
+    __tsan_release(handed.get());
+    return [handed] {
+        __tsan_acquire(handed.get());
+        (*handed)();
+    };
+#else
+    return task;
+#endif
+}
 
 // A single-shot QTimer. The task may drop its own handle while it runs, inside the timer's
 // signal: the timer is then stopped and cut off at once but deleted only later, by Qt.
@@ -33,7 +53,7 @@ class QtTimer final : public Timer {
 }  // namespace
 
 void QtMainThread::post(std::function<void()> task) {
-    QMetaObject::invokeMethod(&receiver_, std::move(task), Qt::QueuedConnection);
+    QMetaObject::invokeMethod(&receiver_, withHandOver(std::move(task)), Qt::QueuedConnection);
 }
 
 std::unique_ptr<Timer> QtMainThread::postDelayed(std::chrono::milliseconds delay,
