@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <thread>
 
 #include "core/feedback/speech.hpp"
@@ -174,6 +175,10 @@ constexpr const char* kLongText =
 // everything (the user's stop key) cuts the notice too.
 TEST(SpeechDispatcher, StopsCutOrlosInterruptibleTextButNotANotice) {
     if (!testing::nullSinkAvailable()) GTEST_SKIP() << "run inside headless-session.sh";
+    testing::SpeechDispatcherDaemon daemon(std::filesystem::temp_directory_path() /
+                                           ("orlo-speechd-stop-" + std::to_string(getpid())));
+    ASSERT_TRUE(daemon.running());
+    setenv("SPEECHD_ADDRESS", daemon.address().c_str(), 1);
     fakes::RecordingLogger logger;
     SpeechDispatcherClient client(logger);
     {
@@ -195,6 +200,8 @@ TEST(SpeechDispatcher, StopsCutOrlosInterruptibleTextButNotANotice) {
     client.stopAll();
     EXPECT_TRUE(silentAfter(milliseconds(400))) << "the notice goes on after the stop key";
     EXPECT_TRUE(logger.messages().empty());
+    unsetenv("SPEECHD_ADDRESS");
+    if (HasFailure()) std::cerr << daemon.log();
 }
 
 // speech-dispatcher going away and coming back: the first failed text is logged, the rest

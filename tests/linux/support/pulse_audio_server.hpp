@@ -36,7 +36,10 @@ class PulseAudioServer {
         std::vector<std::string> environment;
         for (char** entry = environ; *entry; ++entry) {
             const std::string variable(*entry);
-            if (!variable.starts_with("PULSE_")) environment.push_back(variable);
+            // Without the session bus: the session's server already owns PulseAudio's name there.
+            if (!variable.starts_with("PULSE_") &&
+                !variable.starts_with("DBUS_SESSION_BUS_ADDRESS="))
+                environment.push_back(variable);
         }
         environment.push_back("PULSE_RUNTIME_PATH=" + (folder_ / "runtime").string());
         environment.push_back("PULSE_STATE_PATH=" + (folder_ / "runtime").string());
