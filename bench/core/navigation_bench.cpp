@@ -22,7 +22,7 @@ using bench::NoPreferences;
 // commands' own work is measured.
 struct Sink final : SpeechOutput, TonePlayer, Pointer, ImageDescriber, NavigationKeys {
     std::size_t bytes = 0;
-    void speak(std::string_view text) override { bytes += text.size(); }
+    void speak(std::string_view text, Announcement) override { bytes += text.size(); }
     void speakWithSynthesizer(std::string_view text) override { bytes += text.size(); }
     void playTone(float, float) override {}
     void warp(Point point) override { bytes += point.x > 0; }

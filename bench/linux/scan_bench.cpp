@@ -72,7 +72,7 @@ struct Quiet final : Logger, SpeechOutput, NavigationKeys, Dialogs, SystemSounds
     Marks* marks = nullptr;
     std::string lastSpoken;
     void log(std::string_view) override {}
-    void speak(std::string_view text) override {
+    void speak(std::string_view text, Announcement) override {
         marks->spoken = Clock::now();
         lastSpoken = text;
     }

@@ -42,8 +42,8 @@ void speakThroughSynthesizer(benchmark::State& state) {
     SpeechDispatcherSynthesizer synthesizer(client);
     Speech speech(presence, say, synthesizer, log.logger);
     // Open the connection (and start the daemon) before timing.
-    client.sayAndWait("ready", SpeechDispatcherClient::Priority::text, milliseconds(20000));
-    for (auto _ : state) speech.speak("Item");
+    client.sayAndWait("ready", Announcement::interruptible, milliseconds(20000));
+    for (auto _ : state) speech.speak("Item", Announcement::interruptible);
 }
 
 void handOverToSpeechDispatcher(benchmark::State& state) {
@@ -51,8 +51,8 @@ void handOverToSpeechDispatcher(benchmark::State& state) {
     SessionBus bus;
     SpeechDispatcherClient client(log.logger);
     OrcaSay say(bus, client, milliseconds(5000));
-    client.sayAndWait("ready", SpeechDispatcherClient::Priority::text, milliseconds(20000));
-    for (auto _ : state) benchmark::DoNotOptimize(say.speak("Item"));
+    client.sayAndWait("ready", Announcement::interruptible, milliseconds(20000));
+    for (auto _ : state) benchmark::DoNotOptimize(say.speak("Item", Announcement::interruptible));
 }
 
 void handOverToOrcaService(benchmark::State& state) {
@@ -62,7 +62,7 @@ void handOverToOrcaService(benchmark::State& state) {
     OrcaSay say(bus, client);
     orlo::testing::OrcaServiceStandIn orca;
     if (!orca.owned()) state.SkipWithError("could not own Orca's name");
-    for (auto _ : state) benchmark::DoNotOptimize(say.speak("Item"));
+    for (auto _ : state) benchmark::DoNotOptimize(say.speak("Item", Announcement::interruptible));
 }
 
 void orcaPresenceWhileOrcaRuns(benchmark::State& state) {

@@ -44,6 +44,10 @@ class AudioOutput {
     virtual std::optional<std::string> start(AudioSource& source) = 0;
     // Stops and closes the device; the source is not called once this returns.
     virtual void stop() = 0;
+    // Why the running stream broke (its sound server went away, say), or nothing while it
+    // plays or when none runs. A broken stream has stopped pulling; stop and start again to
+    // recover.
+    virtual std::optional<std::string> failure() = 0;
 };
 
 }  // namespace orlo

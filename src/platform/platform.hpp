@@ -21,6 +21,7 @@
 #include "platform/script_runner.hpp"
 #include "platform/secret_store.hpp"
 #include "platform/speech_synthesizer.hpp"
+#include "platform/stop_speech_key.hpp"
 #include "platform/system_sounds.hpp"
 #include "platform/text_recognizer.hpp"
 #include "platform/window_system.hpp"
@@ -61,6 +62,7 @@ class Platform {
     virtual ScreenReaderPresence& screenReaderPresence() = 0;
     virtual ScreenReaderSay& screenReaderSay() = 0;
     virtual SpeechSynthesizer& synthesizer() = 0;
+    virtual StopSpeechKey& stopSpeechKey() = 0;
     virtual AudioOutput& toneOutput() = 0;
 
     virtual WindowSystem& windows() = 0;

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/speech_synthesizer.hpp"
+
 namespace orlo {
 
 // Tells whether the user's screen reader is running.
@@ -33,7 +35,8 @@ class ScreenReaderSay {
     ScreenReaderSay& operator=(const ScreenReaderSay&) = delete;
 
     // Hands the text over and blocks until the screen reader took it (bounded by a time-out).
-    virtual Result speak(std::string_view text) = 0;
+    // A must-hear text is queued where the screen reader's next message cannot cut it.
+    virtual Result speak(std::string_view text, Announcement kind) = 0;
 };
 
 }  // namespace orlo

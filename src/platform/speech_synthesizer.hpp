@@ -4,7 +4,19 @@
 
 namespace orlo {
 
-// The system's text-to-speech voice.
+// What an announcement may do to Orlo's own speech that is still playing or queued. It never
+// touches the screen reader's speech: Orlo stops only what it said itself.
+enum class Announcement {
+    // Navigation texts, scan results and answers: each one replaces what Orlo still says or
+    // has queued of this kind, so that a burst of keys is heard as its last text.
+    interruptible,
+    // Errors and notices the user must hear: queued behind what is playing, never cut by the
+    // screen reader's next message nor by Orlo's next interruptible text; only the user's
+    // stop key silences them.
+    mustHear,
+};
+
+// The system's text-to-speech voice, as Orlo's own connection to it.
 class SpeechSynthesizer {
   public:
     virtual ~SpeechSynthesizer() = default;
@@ -13,7 +25,12 @@ class SpeechSynthesizer {
     SpeechSynthesizer& operator=(const SpeechSynthesizer&) = delete;
 
     // Queues the text to be spoken and returns at once; failures are logged, never reported.
-    virtual void startSpeaking(std::string_view text) = 0;
+    virtual void startSpeaking(std::string_view text, Announcement kind) = 0;
+    // Drops the interruptible texts Orlo's voice is saying or has queued; returns at once.
+    virtual void stopInterruptible() = 0;
+    // Drops everything Orlo's voice is saying or has queued (the user asked for silence);
+    // returns at once.
+    virtual void stopAll() = 0;
 };
 
 }  // namespace orlo

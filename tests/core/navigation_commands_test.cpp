@@ -99,6 +99,7 @@ TEST_F(NavigationCommandsTest, MovesStopAtTheEdgesWithoutWrapping) {
     commands.nextItem();
     commands.nextItem();
     EXPECT_EQ(speech.spoken(), (Strings{"Hello", "world", "world"}));
+    EXPECT_TRUE(speech.mustHear().empty()) << "each move replaces the one before";
     EXPECT_EQ(navigation.lineIndex, 0);  // never on to the next line
 
     commands.previousLine();

@@ -280,6 +280,7 @@ TEST_F(WindowScanTest, CursorScanWithoutAnAnswerCannotAccessAnything) {
     navigation.scanTarget = ScanTarget::voiceOverCursor;
     scan();  // no script resource at all
     EXPECT_EQ(speech.spoken(), Strings{"Faild to access Unknown App, Unknown Window"});
+    EXPECT_EQ(speech.mustHear(), speech.spoken()) << "a failed capture is heard whole";
     EXPECT_TRUE(logger.messages().empty());
 
     scripts.scripts["VOCursor"] = ScriptRun{true, std::nullopt, "exit status 1"};

@@ -11,6 +11,7 @@
 #include "fakes/fake_screen_capture.hpp"
 #include "fakes/fake_screen_reader.hpp"
 #include "fakes/fake_script_runner.hpp"
+#include "fakes/fake_stop_speech_key.hpp"
 #include "fakes/fake_text_recognizer.hpp"
 #include "fakes/fake_window_system.hpp"
 #include "fakes/manual_task_runner.hpp"
@@ -56,6 +57,7 @@ class FakePlatform final : public Platform {
     ScreenReaderPresence& screenReaderPresence() override { return screenReader; }
     ScreenReaderSay& screenReaderSay() override { return screenReader; }
     SpeechSynthesizer& synthesizer() override { return voice; }
+    StopSpeechKey& stopSpeechKey() override { return stopKey; }
     AudioOutput& toneOutput() override { return audio; }
     WindowSystem& windows() override { return windowSystem; }
     ScreenCapture& screen() override { return screenCapture; }
@@ -102,6 +104,7 @@ class FakePlatform final : public Platform {
     RecordingSystemSounds systemSounds;
     FakeScreenReader screenReader;
     RecordingSynthesizer voice;
+    FakeStopSpeechKey stopKey;
     FakeAudioOutput audio;
     FakeWindowSystem windowSystem;
     FakeScreenCapture screenCapture;

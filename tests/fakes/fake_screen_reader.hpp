@@ -17,14 +17,19 @@ class FakeScreenReader final : public ScreenReaderPresence, public ScreenReaderS
         ++presenceChecks;
         return running;
     }
-    Result speak(std::string_view text) override {
+    Result speak(std::string_view text, Announcement kind) override {
         std::lock_guard lock(mutex_);
         said_.emplace_back(text);
+        kinds_.push_back(kind);
         return answer;
     }
     std::vector<std::string> said() const {
         std::lock_guard lock(mutex_);
         return said_;
+    }
+    std::vector<Announcement> kinds() const {
+        std::lock_guard lock(mutex_);
+        return kinds_;
     }
 
     std::atomic<bool> running = false;
@@ -34,6 +39,7 @@ class FakeScreenReader final : public ScreenReaderPresence, public ScreenReaderS
   private:
     mutable std::mutex mutex_;
     std::vector<std::string> said_;
+    std::vector<Announcement> kinds_;
 };
 
 }  // namespace orlo::fakes

@@ -8,12 +8,13 @@
 
 namespace orlo::fakes {
 
-// Keeps what was spoken, and through which entry.
+// Keeps what was spoken, through which entry, and which texts were must-hear notices.
 class RecordingSpeech final : public SpeechOutput {
   public:
-    void speak(std::string_view text) override {
+    void speak(std::string_view text, Announcement kind) override {
         std::lock_guard lock(mutex_);
         spoken_.emplace_back(text);
+        if (kind == Announcement::mustHear) mustHear_.emplace_back(text);
     }
     void speakWithSynthesizer(std::string_view text) override {
         std::lock_guard lock(mutex_);
@@ -27,11 +28,17 @@ class RecordingSpeech final : public SpeechOutput {
         std::lock_guard lock(mutex_);
         return synthesized_;
     }
+    // The texts given to speak as must-hear notices, in order.
+    std::vector<std::string> mustHear() const {
+        std::lock_guard lock(mutex_);
+        return mustHear_;
+    }
 
   private:
     mutable std::mutex mutex_;
     std::vector<std::string> spoken_;
     std::vector<std::string> synthesized_;
+    std::vector<std::string> mustHear_;
 };
 
 }  // namespace orlo::fakes

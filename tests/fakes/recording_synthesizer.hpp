@@ -8,21 +8,37 @@
 
 namespace orlo::fakes {
 
-// Keeps every text given to the synthesizer.
+// Keeps every text given to the synthesizer, and in `events` every text and stop in order
+// ("interruptible: Line 1", "mustHear: Please wait", "stop interruptible", "stop all").
 class RecordingSynthesizer final : public SpeechSynthesizer {
   public:
-    void startSpeaking(std::string_view text) override {
+    void startSpeaking(std::string_view text, Announcement kind) override {
         std::lock_guard lock(mutex_);
         spoken_.emplace_back(text);
+        events_.push_back((kind == Announcement::interruptible ? "interruptible: " : "mustHear: ") +
+                          std::string(text));
+    }
+    void stopInterruptible() override {
+        std::lock_guard lock(mutex_);
+        events_.emplace_back("stop interruptible");
+    }
+    void stopAll() override {
+        std::lock_guard lock(mutex_);
+        events_.emplace_back("stop all");
     }
     std::vector<std::string> spoken() const {
         std::lock_guard lock(mutex_);
         return spoken_;
     }
+    std::vector<std::string> events() const {
+        std::lock_guard lock(mutex_);
+        return events_;
+    }
 
   private:
     mutable std::mutex mutex_;
     std::vector<std::string> spoken_;
+    std::vector<std::string> events_;
 };
 
 }  // namespace orlo::fakes

@@ -98,7 +98,8 @@ void AiDescription::handleExploreAnswer(const Reply& reply, const std::string& a
         orderIntoLines(std::move(items), navigation.lines);
         navigation.navigationActive = true;
         s_.navigationKeys.registerNavigationShortcuts();
-        s_.speech.speak(kFinishedScanning + navigation.appName + ", " + navigation.windowName);
+        s_.speech.speak(kFinishedScanning + navigation.appName + ", " + navigation.windowName,
+                        Announcement::interruptible);
     });
 }
 

@@ -8,7 +8,9 @@ void describe(EngineAsking& engine, const Image& image, const Settings& settings
               SpeechOutput& speech) {
     engine.ask(image, settings.systemPrompt, settings.prompt,
                [&speech](const Reply& reply, std::string answer) {
-                   reply.post([&speech, answer = std::move(answer)] { speech.speak(answer); });
+                   reply.post([&speech, answer = std::move(answer)] {
+                       speech.speak(answer, Announcement::interruptible);
+                   });
                });
 }
 

@@ -28,7 +28,8 @@ Orlo::Orlo(Platform& platform, OrloOptions options)
                         [&platform] { platform.quit(); }}),
       scan_({platform.mainThread(), platform.recognitionRunner(), platform.texts(),
              platform.rectangles(), capture_, navigation_, settings_, logger_, speech_, player_,
-             platform.pointer(), ai_.describer(), gate_, commands_}) {}
+             platform.pointer(), ai_.describer(), gate_, commands_}),
+      stopSpeech_(platform.stopSpeechKey().watch([this] { speech_.silence(); })) {}
 
 Orlo::~Orlo() {
     platform_.preferences().reportProblemsTo({});
@@ -41,16 +42,18 @@ void Orlo::start() {
     apiKeys_.load();
     const ShortcutLoad shortcuts = commands_.reloadShortcuts();
     dialogs_.returnFocus();
-    speech_.speak(kOrloReady);
+    speech_.speak(kOrloReady, Announcement::mustHear);
     // Said once, after the greeting: a user without working keys must know why.
-    if (shortcuts == ShortcutLoad::usingDefaults) speech_.speak(kShortcutsUnreadable);
+    if (shortcuts == ShortcutLoad::usingDefaults)
+        speech_.speak(kShortcutsUnreadable, Announcement::mustHear);
     // Without a tray the hot key is the only way to the settings.
-    if (!menus_.trayAvailable()) speech_.speak(noTrayNotice(shortcuts_.shortcuts()));
+    if (!menus_.trayAvailable())
+        speech_.speak(noTrayNotice(shortcuts_.shortcuts()), Announcement::mustHear);
     // A file that could not be read, or a save that fails: the user would lose settings
     // without knowing. Those met so far are said now, after the greeting.
     platform_.preferences().reportProblemsTo([this](const std::string& problem) {
         logger_.log(problem);
-        speech_.speak(problem);
+        speech_.speak(problem, Announcement::mustHear);
     });
     platform_.sounds().play(SystemSound::blow);
 }

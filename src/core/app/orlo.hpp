@@ -66,7 +66,9 @@ class Orlo {
     TargetCapture capture_;
     AiFeature ai_;  // before the scan, whose "Identify Object" hands pictures to it
     SettingsFeature settingsFeature_;
-    ScanFeature scan_;  // last: its handlers go first
+    ScanFeature scan_;
+    // Last: the user's stop key reaches the speech only while everything else exists.
+    std::unique_ptr<StopSpeechWatch> stopSpeech_;
 };
 
 }  // namespace orlo

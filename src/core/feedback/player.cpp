@@ -8,9 +8,12 @@ namespace orlo {
 namespace {
 constexpr const char* kToneOutputFailed = "Tone output unavailable: ";
 constexpr auto kToneDuration = std::chrono::microseconds(100000);
+// A server that is away is asked for again at most this often, however fast the keys come.
+constexpr auto kRetryPause = std::chrono::seconds(1);
 }  // namespace
 
-Player::Player(AudioOutput& output, Logger& logger) : output_(output), logger_(logger) {}
+Player::Player(AudioOutput& output, Logger& logger, Clock clock)
+    : output_(output), logger_(logger), clock_(std::move(clock)) {}
 
 Player::~Player() {
     std::lock_guard lock(control_);
@@ -18,7 +21,7 @@ Player::~Player() {
 }
 
 void Player::playTone(float frequency, float pan) {
-    startIfNeverStarted();
+    keepOutputRunning();
     // Events are dropped while no output pulls them, so a later start plays no stale tone.
     if (running_) events_.push({Event::Kind::tone, frequency, pan});
     std::this_thread::sleep_for(kToneDuration);
@@ -58,6 +61,22 @@ void Player::startIfNeverStarted() {
     });
 }
 
+void Player::keepOutputRunning() {
+    startIfNeverStarted();
+    std::lock_guard lock(control_);
+    if (running_) {
+        const auto failure = output_.failure();
+        if (!failure) return;
+        // Stopped at once: the output's thread must not keep trying a server that is gone.
+        output_.stop();
+        running_ = false;
+        reportFailure(*failure);
+        nextAttempt_ = clock_() + kRetryPause;
+        return;
+    }
+    if (clock_() >= nextAttempt_) startOutput();
+}
+
 void Player::startOutput() {
     if (running_) return;
     // The output is stopped, so this thread may drain what the audio thread left behind.
@@ -65,10 +84,18 @@ void Player::startOutput() {
     while (events_.pop(stale)) {
     }
     if (auto failure = output_.start(*this)) {
-        logger_.log(kToneOutputFailed + *failure);
+        reportFailure(*failure);
+        nextAttempt_ = clock_() + kRetryPause;
         return;
     }
     running_ = true;
+    failureLogged_ = false;
+}
+
+void Player::reportFailure(const std::string& reason) {
+    if (failureLogged_) return;
+    logger_.log(kToneOutputFailed + reason);
+    failureLogged_ = true;
 }
 
 void Player::prepare(double sampleRate) {

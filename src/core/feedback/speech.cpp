@@ -15,20 +15,22 @@ Speech::Speech(ScreenReaderPresence& presence, ScreenReaderSay& say, SpeechSynth
                Logger& logger)
     : presence_(presence), say_(say), synthesizer_(synthesizer), logger_(logger) {}
 
-void Speech::speak(std::string_view text) {
+void Speech::speak(std::string_view text, Announcement kind) {
     // Text from outside (an AI answer, a library's error message) may hold stray bytes that
     // neither the screen reader nor the synthesizer can say.
     if (!isValidUtf8(text)) {
-        speak(withInvalidUtf8Replaced(text));
+        speak(withInvalidUtf8Replaced(text), kind);
         return;
     }
+    // Whichever way this text goes, an older one of Orlo's own voice must not go on talking.
+    if (kind == Announcement::interruptible) synthesizer_.stopInterruptible();
     if (!presence_.isRunning()) {
-        speakWithSynthesizer(text);
+        synthesize(text, kind);
         return;
     }
     // A failed hand-over is only logged: the synthesizer is not tried, so that the screen
     // reader and the synthesizer never talk over each other.
-    const auto result = say_.speak(text);
+    const auto result = say_.speak(text, kind);
     if (result.text) {
         logger_.log(std::string(kSpeakLogPrefix) + *result.text);
     } else {
@@ -42,8 +44,16 @@ void Speech::speakWithSynthesizer(std::string_view text) {
         speakWithSynthesizer(withInvalidUtf8Replaced(text));
         return;
     }
+    synthesize(text, Announcement::mustHear);
+}
+
+void Speech::silence() {
+    synthesizer_.stopAll();
+}
+
+void Speech::synthesize(std::string_view text, Announcement kind) {
     logger_.log(std::string(kSynthesizerLogPrefix).append(text));
-    synthesizer_.startSpeaking(text);
+    synthesizer_.startSpeaking(text, kind);
 }
 
 }  // namespace orlo

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "platform/speech_synthesizer.hpp"
+
 namespace orlo {
 
 // The two ways Orlo speaks. Neither fails towards the caller.
@@ -12,9 +14,11 @@ class SpeechOutput {
     SpeechOutput(const SpeechOutput&) = delete;
     SpeechOutput& operator=(const SpeechOutput&) = delete;
 
-    // Speaks through the running screen reader, else through the synthesizer.
-    virtual void speak(std::string_view text) = 0;
-    // Always through the synthesizer; logs and returns at once, the speaking is queued.
+    // Speaks through the running screen reader, else through the synthesizer; the kind says
+    // whether it replaces Orlo's earlier interruptible texts or must be heard whole.
+    virtual void speak(std::string_view text, Announcement kind) = 0;
+    // Always through the synthesizer, as a must-hear notice (errors and waiting notices);
+    // logs and returns at once, the speaking is queued.
     virtual void speakWithSynthesizer(std::string_view text) = 0;
 };
 

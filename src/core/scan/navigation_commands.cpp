@@ -91,7 +91,7 @@ void NavigationCommands::moveItem(int step) {
     logPosition();
     const Observation& item = currentItem();
     if (s_.settings.moveMouse) s_.pointer.warp(pointForBox(item.boundingBox));
-    s_.speech.speak(item.value);
+    s_.speech.speak(item.value, Announcement::interruptible);
 }
 
 void NavigationCommands::moveLine(int step) {
@@ -109,7 +109,7 @@ void NavigationCommands::moveLine(int step) {
         text += ' ';
         text += item.value;
     }
-    s_.speech.speak(text);
+    s_.speech.speak(text, Announcement::interruptible);
 }
 
 void NavigationCommands::moveCharacter(int step) {
@@ -130,7 +130,8 @@ void NavigationCommands::moveCharacter(int step) {
     const auto box = observation->boundingBoxOfRange(range.begin, range.end);
     if (!box) return;
     s_.pointer.warp(pointForBox(*box));
-    s_.speech.speak(std::string_view(text).substr(range.begin, range.end - range.begin));
+    s_.speech.speak(std::string_view(text).substr(range.begin, range.end - range.begin),
+                    Announcement::interruptible);
 }
 
 void NavigationCommands::nextItem() {
@@ -159,7 +160,7 @@ void NavigationCommands::reportLocation() {
     const Point point = pointForBox(currentItem().boundingBox);
     const long long x = truncated(point.x - nav.windowOrigin.x);
     const long long y = truncated(point.y - nav.windowOrigin.y);
-    s_.speech.speak(std::to_string(x) + ", " + std::to_string(y));
+    s_.speech.speak(std::to_string(x) + ", " + std::to_string(y), Announcement::interruptible);
 }
 
 void NavigationCommands::identifyObject() {
@@ -211,7 +212,7 @@ void NavigationCommands::end() {
 }
 
 void NavigationCommands::exitNavigation() {
-    s_.speech.speak(kExitNavigationSpeech);
+    s_.speech.speak(kExitNavigationSpeech, Announcement::interruptible);
     s_.navigation.navigationActive = false;
     s_.navigationKeys.unregisterNavigationShortcuts();
 }

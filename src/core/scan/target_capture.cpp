@@ -55,7 +55,8 @@ bool TargetCapture::captureTarget() {
         nav.windowSize = {target.frame->width, target.frame->height};
     }
     const auto failure = [&](const char* prefix) {
-        s_.speech.speak(prefix + nav.appName + ", " + nav.windowName);
+        // A failed capture is an error the user must hear whole.
+        s_.speech.speak(prefix + nav.appName + ", " + nav.windowName, Announcement::mustHear);
     };
     if (nav.windowSize == Size{0, 0}) {
         failure(kFailedToAccess);

@@ -30,11 +30,12 @@ void WindowScan::finish(std::uint64_t capture, std::vector<Observation> items) {
     NavigationState& nav = s_.navigation;
     if (nav.captureCount != capture) return;  // an Explore took the screen meanwhile
     if (items.empty()) {
-        s_.speech.speak(kNothingFound);
+        s_.speech.speak(kNothingFound, Announcement::interruptible);
         return;
     }
     orderIntoLines(std::move(items), nav.lines);
-    s_.speech.speak(kFinishedScanning + nav.appName + ", " + nav.windowName);
+    s_.speech.speak(kFinishedScanning + nav.appName + ", " + nav.windowName,
+                    Announcement::interruptible);
     nav.navigationActive = true;
     s_.navigationKeys.registerNavigationShortcuts();
 }

@@ -2,20 +2,53 @@
 
 #include <RtAudio.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 
 namespace orlo::linux_backend {
 
+struct RtAudioOutput::Stream {
+    AudioSource* source = nullptr;
+    std::atomic<bool> broken{false};
+    std::mutex reasonMutex;  // never taken by a callback that renders
+    std::string reason;
+};
+
 namespace {
 
 constexpr const char* kNoDevice = "no audio output device";
 constexpr const char* kLatencyVariable = "PULSE_LATENCY_MSEC";
+// RtAudio's callback return that aborts the stream from its own thread.
+constexpr int kAbortStream = 2;
+
+// RtAudio's error callback carries no user data, but a failed write is reported on the
+// stream's own thread right after its render callback, which leaves the stream here.
+thread_local RtAudioOutput::Stream* tCallbackStream = nullptr;
 
 int renderCallback(void* output, void* /*input*/, unsigned int frames, double /*streamTime*/,
-                   RtAudioStreamStatus /*status*/, void* source) {
-    static_cast<AudioSource*>(source)->render(static_cast<float*>(output), frames);
+                   RtAudioStreamStatus /*status*/, void* user) {
+    auto* stream = static_cast<RtAudioOutput::Stream*>(user);
+    tCallbackStream = stream;
+    auto* samples = static_cast<float*>(output);
+    if (stream->broken.load(std::memory_order_acquire)) {
+        std::fill(samples, samples + 2 * static_cast<std::size_t>(frames), 0.0f);
+        return kAbortStream;
+    }
+    stream->source->render(samples, frames);
     return 0;
+}
+
+void streamError(RtAudioError::Type /*type*/, const std::string& message) {
+    // Errors on a caller's thread (stopping a stream whose server is gone) need nothing more:
+    // the stream is being closed anyway.
+    RtAudioOutput::Stream* stream = tCallbackStream;
+    if (!stream || stream->broken.load(std::memory_order_acquire)) return;
+    {
+        std::lock_guard lock(stream->reasonMutex);
+        stream->reason = message;
+    }
+    stream->broken.store(true, std::memory_order_release);
 }
 
 // Sets an environment variable for its lifetime and puts the previous value back.
@@ -117,13 +150,15 @@ std::optional<std::string> RtAudioOutput::start(AudioSource& source) {
         options.streamName = "Orlo tones";
         unsigned frames = requestedFrames_;
         source.prepare(kSampleRate);
+        stream_ = std::make_unique<Stream>();
+        stream_->source = &source;
         {
             // RtAudio 5.2 opens its PulseAudio stream without buffer attributes, and PulseAudio
             // then buffers a quarter second or more ahead of the sink. For such streams libpulse
             // takes the target latency from this variable, so it is set while the stream opens.
             ScopedEnvironment latency(kLatencyVariable, std::to_string(latencyMilliseconds_));
             rtAudio->openStream(&parameters, nullptr, RTAUDIO_FLOAT32, kSampleRate, &frames,
-                                &renderCallback, &source, &options);
+                                &renderCallback, stream_.get(), &options, &streamError);
         }
         bufferFrames_ = frames;
         rtAudio->startStream();
@@ -145,6 +180,14 @@ void RtAudioOutput::stop() {
         if (audio_->isStreamOpen()) audio_->closeStream();
     } catch (const std::exception&) {
     }
+    // Closing joined the stream's thread, so nothing uses the shared part any more.
+    stream_.reset();
+}
+
+std::optional<std::string> RtAudioOutput::failure() {
+    if (!stream_ || !stream_->broken.load(std::memory_order_acquire)) return std::nullopt;
+    std::lock_guard lock(stream_->reasonMutex);
+    return stream_->reason;
 }
 
 }  // namespace orlo::linux_backend

@@ -25,10 +25,17 @@ LinuxPlatform::LinuxPlatform(QApplication& application)
       mainThread_(application),
       resources_(findResourcesFolder()),
       preferences_(XdgDirectories::preferencesFile()),
-      speechDispatcher_(logger_),
       orcaPresence_(&sessionBus_),
+      orcaVoice_(logger_),
+      // While Orca runs, Orlo's own voice is Orca's, so that both sound alike.
+      speechDispatcher_(logger_,
+                        [this]() -> std::optional<SpeechVoice> {
+                            if (!orcaPresence_.isRunning()) return std::nullopt;
+                            return orcaVoice_.voice();
+                        }),
       orcaSay_(sessionBus_, speechDispatcher_),
       synthesizer_(speechDispatcher_),
+      stopSpeechKey_(logger_, mainThread_),
       tray_(logger_),
       menus_(tray_),
       windows_(x11_),

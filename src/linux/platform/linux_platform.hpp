@@ -22,6 +22,7 @@
 #include "linux/sound/canberra_system_sounds.hpp"
 #include "linux/speech/orca_presence.hpp"
 #include "linux/speech/orca_say.hpp"
+#include "linux/speech/orca_voice_settings.hpp"
 #include "linux/speech/session_bus.hpp"
 #include "linux/speech/speech_dispatcher_client.hpp"
 #include "linux/speech/speech_dispatcher_synthesizer.hpp"
@@ -30,6 +31,7 @@
 #include "linux/x11/x11_screen_capture.hpp"
 #include "linux/x11/x11_window_system.hpp"
 #include "linux/x11_hotkeys/x11_hot_keys.hpp"
+#include "linux/x11_stop_key/x11_stop_speech_key.hpp"
 #include "platform/platform.hpp"
 
 class QApplication;
@@ -64,6 +66,7 @@ class LinuxPlatform final : public Platform {
     ScreenReaderPresence& screenReaderPresence() override { return orcaPresence_; }
     ScreenReaderSay& screenReaderSay() override { return orcaSay_; }
     SpeechSynthesizer& synthesizer() override { return synthesizer_; }
+    StopSpeechKey& stopSpeechKey() override { return stopSpeechKey_; }
     AudioOutput& toneOutput() override { return toneOutput_; }
     WindowSystem& windows() override { return windows_; }
     ScreenCapture& screen() override { return screen_; }
@@ -86,10 +89,13 @@ class LinuxPlatform final : public Platform {
     JsonFilePreferences preferences_;
     SecretServiceStore secrets_;
     SessionBus sessionBus_;
-    SpeechDispatcherClient speechDispatcher_;
+    // Before the speech-dispatcher client, whose worker asks them for the voice.
     OrcaPresence orcaPresence_;
+    OrcaVoiceSettings orcaVoice_;
+    SpeechDispatcherClient speechDispatcher_;
     OrcaSay orcaSay_;
     SpeechDispatcherSynthesizer synthesizer_;
+    X11StopSpeechKey stopSpeechKey_;
     RtAudioOutput toneOutput_;
     CanberraSystemSounds sounds_;
     QtDialogs dialogs_;

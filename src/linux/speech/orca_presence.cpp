@@ -2,13 +2,17 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <gio/gio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
+#include "linux/speech/orca_service.hpp"
 #include "linux/speech/session_bus.hpp"
 
 namespace orlo::linux_backend {
@@ -16,6 +20,7 @@ namespace orlo::linux_backend {
 namespace {
 
 constexpr auto kBusTimeout = std::chrono::milliseconds(200);
+constexpr std::string_view kDisplayVariable = "DISPLAY=";
 
 std::int64_t now() {
     return std::chrono::steady_clock::now().time_since_epoch().count();
@@ -25,14 +30,66 @@ struct CloseDir {
     void operator()(DIR* dir) const { closedir(dir); }
 };
 
+// The DISPLAY of a process's starting environment, or nothing when it has none.
+std::optional<std::string> displayOf(const std::string& processFolder) {
+    std::ifstream file(processFolder + "/environ", std::ios::binary);
+    if (!file) return std::nullopt;
+    const std::string environment((std::istreambuf_iterator<char>(file)),
+                                  std::istreambuf_iterator<char>());
+    std::size_t start = 0;
+    while (start < environment.size()) {
+        std::size_t end = environment.find('\0', start);
+        if (end == std::string::npos) end = environment.size();
+        const std::string_view entry(environment.data() + start, end - start);
+        if (entry.starts_with(kDisplayVariable))
+            return std::string(entry.substr(kDisplayVariable.size()));
+        start = end + 1;
+    }
+    return std::nullopt;
+}
+
+// The pid of the client owning a bus name, or 0 when nobody owns it.
+long ownerPid(GDBusConnection* bus, const char* name) {
+    GError* failure = nullptr;
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "GetConnectionUnixProcessID", g_variant_new("(s)", name), G_VARIANT_TYPE("(u)"),
+        G_DBUS_CALL_FLAGS_NONE, static_cast<int>(kBusTimeout.count()), nullptr, &failure);
+    if (!reply) {
+        g_error_free(failure);
+        return 0;
+    }
+    guint32 pid = 0;
+    g_variant_get(reply, "(u)", &pid);
+    g_variant_unref(reply);
+    return static_cast<long>(pid);
+}
+
 }  // namespace
 
+std::string normalisedDisplay(std::string_view display) {
+    const std::size_t colon = display.rfind(':');
+    if (colon == std::string_view::npos) return std::string(display);
+    std::string_view host = display.substr(0, colon);
+    if (host == "unix" || host == "localhost") host = {};
+    std::string_view number = display.substr(colon + 1);
+    if (const std::size_t dot = number.find('.'); dot != std::string_view::npos)
+        number = number.substr(0, dot);
+    return std::string(host) + ":" + std::string(number);
+}
+
 OrcaPresence::OrcaPresence(SessionBus* bus, std::string procRoot,
-                           std::chrono::milliseconds absenceLifetime)
+                           std::chrono::milliseconds absenceLifetime,
+                           std::optional<std::string> display)
     : bus_(bus),
       procRoot_(std::move(procRoot)),
       absenceLifetime_(absenceLifetime),
-      userId_(getuid()) {}
+      userId_(getuid()) {
+    if (!display) {
+        if (const char* own = std::getenv("DISPLAY")) display = own;
+    }
+    if (display && !display->empty()) display_ = normalisedDisplay(*display);
+}
 
 bool OrcaPresence::isRunning() {
     if (const long pid = knownPid_.load(); pid != 0) {
@@ -47,7 +104,7 @@ bool OrcaPresence::isRunning() {
     }
     // A bus answer is not tied to a pid we could re-check, so it is asked again each time;
     // only an Orca under another process name (say, run from a source tree) takes this path.
-    if (bus_ && bus_->nameHasOwner(kOrcaBusName, kBusTimeout).value_or(false)) return true;
+    if (busServiceInThisSession()) return true;
 
     absentUntil_.store(now() + std::chrono::nanoseconds(absenceLifetime_).count());
     return false;
@@ -68,6 +125,12 @@ bool OrcaPresence::isOrcaProcess(long pid) const {
            std::memcmp(name, kOrcaProcessName, expected) == 0 && name[expected] == '\n';
 }
 
+bool OrcaPresence::inThisSession(long pid) const {
+    if (display_.empty()) return true;
+    const auto display = displayOf(procRoot_ + "/" + std::to_string(pid));
+    return !display || display->empty() || normalisedDisplay(*display) == display_;
+}
+
 long OrcaPresence::findOrcaProcess() const {
     std::unique_ptr<DIR, CloseDir> proc(opendir(procRoot_.c_str()));
     if (!proc) return 0;
@@ -75,9 +138,21 @@ long OrcaPresence::findOrcaProcess() const {
         char* end = nullptr;
         const long pid = std::strtol(entry->d_name, &end, 10);
         if (pid <= 0 || *end != '\0') continue;
-        if (isOrcaProcess(pid)) return pid;
+        // The display is read only for processes named orca, so the search stays cheap.
+        if (isOrcaProcess(pid) && inThisSession(pid)) return pid;
     }
     return 0;
+}
+
+bool OrcaPresence::busServiceInThisSession() const {
+    if (!bus_) return false;
+    GDBusConnection* bus = bus_->connection();
+    if (!bus) return false;
+    for (const OrcaService& service : kOrcaServices) {
+        const long pid = ownerPid(bus, service.busName);
+        if (pid != 0 && inThisSession(pid)) return true;
+    }
+    return false;
 }
 
 }  // namespace orlo::linux_backend

@@ -4,14 +4,12 @@
 
 #include <string>
 
-#include "linux/speech/orca_presence.hpp"
+#include "linux/speech/orca_service.hpp"
 #include "linux/speech/session_bus.hpp"
 
 namespace orlo::linux_backend {
 
 namespace {
-constexpr const char* kOrcaObjectPath = "/org/gnome/Orca/Service";
-constexpr const char* kOrcaInterface = "org.gnome.Orca.Service";
 constexpr const char* kNotPresented = "Orca did not present the message";
 constexpr const char* kPresentFailed = "Orca's PresentMessage failed: ";
 
@@ -21,11 +19,13 @@ struct BusAnswer {
     ScreenReaderSay::Result result;
 };
 
-BusAnswer presentMessage(GDBusConnection* bus, const std::string& text, int timeoutMs) {
+// PresentMessage (s) -> (b), as Orca 49's remote controller documents it.
+BusAnswer presentMessage(GDBusConnection* bus, const OrcaService& service, const std::string& text,
+                         int timeoutMs) {
     GError* failure = nullptr;
     // No auto-start: a D-Bus activation file must not launch a second screen reader.
     GVariant* reply = g_dbus_connection_call_sync(
-        bus, kOrcaBusName, kOrcaObjectPath, kOrcaInterface, "PresentMessage",
+        bus, service.busName, service.objectPath, service.interface, "PresentMessage",
         g_variant_new("(s)", text.c_str()), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NO_AUTO_START,
         timeoutMs, nullptr, &failure);
     BusAnswer answer;
@@ -54,16 +54,17 @@ OrcaSay::OrcaSay(SessionBus& bus, SpeechDispatcherClient& speechDispatcher,
                  std::chrono::milliseconds timeout)
     : bus_(bus), speechDispatcher_(speechDispatcher), timeout_(timeout) {}
 
-ScreenReaderSay::Result OrcaSay::speak(std::string_view text) {
+ScreenReaderSay::Result OrcaSay::speak(std::string_view text, Announcement kind) {
     const std::string message(text);
-    // One round trip either way: the bus answers "no such name" at once for an Orca without
+    // One round trip per name: the bus answers "no such name" at once for an Orca without
     // the service, so there is no separate ownership check before the call.
-    if (GDBusConnection* bus = bus_.connection()) {
-        auto answer = presentMessage(bus, message, static_cast<int>(timeout_.count()));
+    GDBusConnection* bus = kind == Announcement::interruptible ? bus_.connection() : nullptr;
+    for (const OrcaService& service : kOrcaServices) {
+        if (!bus) break;
+        auto answer = presentMessage(bus, service, message, static_cast<int>(timeout_.count()));
         if (!answer.serviceMissing) return answer.result;
     }
-    if (auto error = speechDispatcher_.sayAndWait(
-            message, SpeechDispatcherClient::Priority::message, timeout_)) {
+    if (auto error = speechDispatcher_.sayAndWait(message, kind, timeout_)) {
         return {std::nullopt, *error};
     }
     return {message, ""};

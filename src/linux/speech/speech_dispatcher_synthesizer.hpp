@@ -5,15 +5,16 @@
 
 namespace orlo::linux_backend {
 
-// The synthesizer as speech-dispatcher's default voice, at text priority: a newer text of
-// Orlo's own replaces one still being spoken, as a synthesizer does when it starts anew.
+// The synthesizer as Orlo's own speech-dispatcher connections.
 class SpeechDispatcherSynthesizer final : public SpeechSynthesizer {
   public:
     explicit SpeechDispatcherSynthesizer(SpeechDispatcherClient& client) : client_(client) {}
 
-    void startSpeaking(std::string_view text) override {
-        client_.say(text, SpeechDispatcherClient::Priority::text);
+    void startSpeaking(std::string_view text, Announcement kind) override {
+        client_.say(text, kind);
     }
+    void stopInterruptible() override { client_.stop(Announcement::interruptible); }
+    void stopAll() override { client_.stopAll(); }
 
   private:
     SpeechDispatcherClient& client_;

@@ -88,6 +88,26 @@ TEST_F(OrloTest, TheCursorScanShortcutCapturesTheCursorsArea) {
     EXPECT_EQ(lastHeard(), "Finished scanning VOCursor, ");
 }
 
+// Navigation texts replace Orlo's earlier ones; the notices of the start are heard whole; a
+// lone Control (the screen readers' stop key) silences Orlo's own voice, notices included.
+TEST_F(OrloTest, NavigationReplacesOrlosSpeechAndTheStopKeySilencesIt) {
+    platform.prefs.setData(kUserShortcutsKey, {'{', 'x'});
+    start();
+    ASSERT_TRUE(platform.stopKey.watched());
+    EXPECT_EQ(platform.voice.events(),
+              (Strings{"mustHear: Orlo Ready!",
+                       "mustHear: Shortcuts could not be read; using the defaults."}));
+
+    ASSERT_TRUE(pressAndSettle("OCR Window"));
+    ASSERT_TRUE(pressAndSettle("Right"));
+    platform.stopKey.tap();
+    const auto events = platform.voice.events();
+    ASSERT_EQ(events.size(), 7u);
+    EXPECT_EQ(Strings(events.begin() + 2, events.end()),
+              (Strings{"stop interruptible", "interruptible: Finished scanning Gedit, Notes",
+                       "stop interruptible", "interruptible: Hello", "stop all"}));
+}
+
 // The picture is read off the main thread: the main thread stays free, and what arrives
 // meanwhile waits for the result or is dropped.
 TEST_F(OrloTest, ScanReadsInTheBackgroundAndAskWaitsForItsResult) {

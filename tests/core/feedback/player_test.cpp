@@ -27,7 +27,7 @@ float peak(const std::vector<float>& samples) {
 TEST(Player, PlayToneReturnsNoSoonerThanATenthOfASecond) {
     for (const bool deviceWorks : {true, false}) {
         fakes::FakeAudioOutput output;
-        if (!deviceWorks) output.failure = "no output device";
+        if (!deviceWorks) output.startFailure = "no output device";
         fakes::RecordingLogger logger;
         Player player(output, logger);
 
@@ -39,7 +39,7 @@ TEST(Player, PlayToneReturnsNoSoonerThanATenthOfASecond) {
 
 TEST(Player, WithoutAWorkingDeviceItLogsOnceAndStaysSilent) {
     fakes::FakeAudioOutput output;
-    output.failure = "no output device";
+    output.startFailure = "no output device";
     fakes::RecordingLogger logger;
     Player player(output, logger);
 
@@ -115,12 +115,65 @@ TEST(Player, FailedRestartIsLoggedAndTonesGoOnSilently) {
     Player player(output, logger);
     player.start();
     player.stop();
-    output.failure = "device busy";
+    output.startFailure = "device busy";
     player.start();
     player.playTone(600, 0);
 
     EXPECT_THAT(logger.messages(), ElementsAre(StartsWith("Tone output unavailable: device busy")));
     EXPECT_FALSE(output.running());
+}
+
+}  // namespace
+}  // namespace orlo
+
+namespace orlo {
+namespace {
+
+// The sound server goes away under a running stream and comes back: the broken stream is
+// stopped and logged once, the output is asked for again at most once a second, and tones
+// sound again once it opens. A later outage is logged again.
+TEST(Player, ABrokenStreamIsStoppedAndReopenedAtMostOnceASecond) {
+    fakes::FakeAudioOutput output;
+    fakes::RecordingLogger logger;
+    auto now = steady_clock::now();
+    Player player(output, logger, [&now] { return now; });
+    const auto tone = [&](std::chrono::milliseconds later) {
+        now += later;
+        player.playTone(600, 0);
+    };
+    using std::chrono::milliseconds;
+
+    tone(milliseconds(0));
+    output.breakStream("Connection terminated");
+    output.startFailure = "Connection refused";  // the server is away
+    tone(milliseconds(10));
+    EXPECT_FALSE(output.running());
+    tone(milliseconds(500));  // too soon to ask again
+    tone(milliseconds(600));  // 1.1 s after the break: asked, still away
+    tone(milliseconds(300));
+    EXPECT_THAT(output.calls(), ElementsAre("start", "stop", "start"));
+    EXPECT_THAT(logger.messages(), ElementsAre("Tone output unavailable: Connection terminated"));
+
+    output.startFailure.reset();  // the server is back
+    now += milliseconds(800);
+    std::atomic<bool> done = false;
+    std::thread caller([&] {
+        player.playTone(600, 0);
+        done = true;
+    });
+    float loudest = 0;
+    while (!done) {
+        loudest = std::max(loudest, peak(output.pull(480)));
+        std::this_thread::sleep_for(milliseconds(2));
+    }
+    caller.join();
+    EXPECT_TRUE(output.running());
+    EXPECT_GT(loudest, 0.01f) << "the tone sounds again";
+
+    output.breakStream("Connection terminated");
+    tone(milliseconds(10));
+    EXPECT_THAT(output.calls(), ElementsAre("start", "stop", "start", "start", "stop"));
+    EXPECT_EQ(logger.messages().size(), 2u);
 }
 
 }  // namespace

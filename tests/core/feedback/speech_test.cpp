@@ -25,7 +25,7 @@ TEST(Speech, RunningScreenReaderAnnouncesAndItsResultIsLogged) {
     rig.screenReader.running = true;
     rig.screenReader.answer = {"announced Nothing found", ""};
 
-    rig.speech.speak("Nothing found");
+    rig.speech.speak("Nothing found", Announcement::interruptible);
 
     EXPECT_THAT(rig.screenReader.said(), ElementsAre("Nothing found"));
     EXPECT_THAT(rig.logger.messages(), ElementsAre("Speak: announced Nothing found"));
@@ -35,7 +35,7 @@ TEST(Speech, RunningScreenReaderAnnouncesAndItsResultIsLogged) {
 TEST(Speech, WithoutScreenReaderTheSynthesizerSpeaks) {
     SpeechRig rig;
 
-    rig.speech.speak("Nothing found");
+    rig.speech.speak("Nothing found", Announcement::interruptible);
 
     EXPECT_THAT(rig.synthesizer.spoken(), ElementsAre("Nothing found"));
     EXPECT_THAT(rig.logger.messages(), ElementsAre("Speak with synthesizer: Nothing found"));
@@ -55,7 +55,7 @@ TEST(Speech, FailedHandOverIsLoggedAndNotRetriedWithTheSynthesizer) {
         rig.screenReader.running = true;
         rig.screenReader.answer = {std::nullopt, c.error};
 
-        rig.speech.speak("Line 3");
+        rig.speech.speak("Line 3", Announcement::interruptible);
 
         EXPECT_THAT(rig.screenReader.said(), ElementsAre("Line 3"));
         EXPECT_THAT(rig.logger.messages(), ElementsAre(c.logged));
@@ -67,11 +67,11 @@ TEST(Speech, PresenceIsAskedAnewOnEveryCall) {
     SpeechRig rig;
     rig.screenReader.answer = {"ok", ""};
 
-    rig.speech.speak("one");
+    rig.speech.speak("one", Announcement::interruptible);
     rig.screenReader.running = true;
-    rig.speech.speak("two");
+    rig.speech.speak("two", Announcement::interruptible);
     rig.screenReader.running = false;
-    rig.speech.speak("three");
+    rig.speech.speak("three", Announcement::interruptible);
 
     EXPECT_EQ(rig.screenReader.presenceChecks, 3);
     EXPECT_THAT(rig.synthesizer.spoken(), ElementsAre("one", "three"));
@@ -80,10 +80,10 @@ TEST(Speech, PresenceIsAskedAnewOnEveryCall) {
 
 TEST(Speech, EmptyTextIsPassedOnLikeAnyOther) {
     SpeechRig rig;
-    rig.speech.speak("");
+    rig.speech.speak("", Announcement::interruptible);
     rig.screenReader.running = true;
     rig.screenReader.answer = {"", ""};
-    rig.speech.speak("");
+    rig.speech.speak("", Announcement::interruptible);
 
     EXPECT_THAT(rig.synthesizer.spoken(), ElementsAre(""));
     EXPECT_THAT(rig.screenReader.said(), ElementsAre(""));
@@ -96,11 +96,11 @@ TEST(Speech, BytesThatAreNoUtf8AreReplacedOnEveryWay) {
     const std::string stray = "caf\xC3 \xC0\x80 \x80 \xC3\xA9";
     const std::string shown = "caf\xEF\xBF\xBD \xEF\xBF\xBD\xEF\xBF\xBD \xEF\xBF\xBD \xC3\xA9";
     SpeechRig rig;
-    rig.speech.speak(stray);
+    rig.speech.speak(stray, Announcement::interruptible);
     rig.speech.speakWithSynthesizer(stray);
     rig.screenReader.running = true;
     rig.screenReader.answer = {"announced", ""};
-    rig.speech.speak(stray);
+    rig.speech.speak(stray, Announcement::interruptible);
 
     EXPECT_THAT(rig.synthesizer.spoken(), ElementsAre(shown, shown));
     EXPECT_THAT(rig.screenReader.said(), ElementsAre(shown));
@@ -119,6 +119,51 @@ TEST(Speech, SpeakWithSynthesizerBypassesARunningScreenReader) {
     EXPECT_THAT(rig.logger.messages(),
                 ElementsAre("Speak with synthesizer: Waiting for the answer"));
     EXPECT_THAT(rig.screenReader.said(), IsEmpty());
+    EXPECT_EQ(rig.screenReader.presenceChecks, 0);
+}
+
+// Each new interruptible text first drops what Orlo's own voice still says of that kind,
+// whichever way it then goes; a must-hear notice drops nothing. The screen reader gets the
+// kind, so that it can keep a notice where its own next message cannot cut it.
+TEST(Speech, InterruptibleTextsReplaceOrlosOwnAndNoticesOnlyQueue) {
+    for (const bool screenReaderRuns : {false, true}) {
+        SpeechRig rig;
+        rig.screenReader.running = screenReaderRuns;
+        rig.screenReader.answer = {"ok", ""};
+
+        rig.speech.speak("Line 1", Announcement::interruptible);
+        rig.speech.speakWithSynthesizer("Getting response from GPT... Please wait...");
+        rig.speech.speak("Faild to access Unknown App, Unknown Window", Announcement::mustHear);
+        rig.speech.speak("Line 2", Announcement::interruptible);
+
+        if (screenReaderRuns) {
+            EXPECT_THAT(rig.synthesizer.events(),
+                        ElementsAre("stop interruptible",
+                                    "mustHear: Getting response from GPT... Please wait...",
+                                    "stop interruptible"));
+            EXPECT_THAT(
+                rig.screenReader.said(),
+                ElementsAre("Line 1", "Faild to access Unknown App, Unknown Window", "Line 2"));
+            EXPECT_THAT(rig.screenReader.kinds(),
+                        ElementsAre(Announcement::interruptible, Announcement::mustHear,
+                                    Announcement::interruptible));
+        } else {
+            EXPECT_THAT(rig.synthesizer.events(),
+                        ElementsAre("stop interruptible", "interruptible: Line 1",
+                                    "mustHear: Getting response from GPT... Please wait...",
+                                    "mustHear: Faild to access Unknown App, Unknown Window",
+                                    "stop interruptible", "interruptible: Line 2"));
+        }
+    }
+}
+
+TEST(Speech, SilenceStopsEverythingOfOrlosOwnVoice) {
+    SpeechRig rig;
+    rig.speech.speakWithSynthesizer("HTTP Error: Status code 401");
+    rig.speech.silence();
+
+    EXPECT_THAT(rig.synthesizer.events(),
+                ElementsAre("mustHear: HTTP Error: Status code 401", "stop all"));
     EXPECT_EQ(rig.screenReader.presenceChecks, 0);
 }
 

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
+#include "linux/speech/orca_service.hpp"
 #include "linux/speech/session_bus.hpp"
 #include "linux/support/fake_process.hpp"
 #include "linux/support/orca_service_stand_in.hpp"
@@ -51,9 +54,75 @@ TEST(OrcaPresence, OwnerOfOrcasBusNameCounts) {
     OrcaPresence presence(&bus, "/proc", milliseconds(0));
     ASSERT_FALSE(presence.isRunning());
 
-    testing::OrcaServiceStandIn orca;
-    ASSERT_TRUE(orca.owned());
-    EXPECT_TRUE(presence.isRunning());
+    // Orca 49's name, and the one its later versions publish.
+    for (const auto& service : kOrcaServices) {
+        testing::OrcaServiceStandIn orca(true, service);
+        ASSERT_TRUE(orca.owned()) << service.busName;
+        EXPECT_TRUE(presence.isRunning()) << service.busName;
+    }
+}
+
+// A process table of its own: one folder per pid with the name and the starting environment.
+class FakeProcessTable {
+  public:
+    FakeProcessTable() {
+        root_ = std::filesystem::temp_directory_path() / ("orlo-proc-" + std::to_string(getpid()));
+        std::filesystem::remove_all(root_);
+        std::filesystem::create_directories(root_);
+    }
+    ~FakeProcessTable() { std::filesystem::remove_all(root_); }
+    void add(long pid, const std::string& name, const std::string& environment) {
+        const auto folder = root_ / std::to_string(pid);
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder / "comm") << name << '\n';
+        std::ofstream(folder / "environ", std::ios::binary) << environment;
+    }
+    std::string root() const { return root_.string(); }
+
+  private:
+    std::filesystem::path root_;
+};
+
+// Another session of the same user (a second seat, a remote desktop) has an Orca of its own
+// that speaks there; only the Orca on this session's display counts.
+TEST(OrcaPresence, OnlyAnOrcaOnThisSessionsDisplayCounts) {
+    using namespace std::string_literals;
+    const struct {
+        const char* ownDisplay;
+        std::string orcaEnvironment;
+        bool counts;
+    } cases[] = {
+        {":1", "HOME=/home/me\0DISPLAY=:1\0"s, true},
+        {":1", "DISPLAY=:1.0\0"s, true},
+        {"unix:1.0", "DISPLAY=:1\0"s, true},
+        {":1", "HOME=/home/me\0DISPLAY=:0\0"s, false},
+        {":1", "DISPLAY=:10\0"s, false},
+        {":1", "DISPLAY=remote:1\0"s, false},
+        {":1", "HOME=/home/me\0"s, true},  // no display to tell by
+        {"", "DISPLAY=:0\0"s, true},       // Orlo has none to compare with
+    };
+    for (const auto& c : cases) {
+        FakeProcessTable table;
+        table.add(4242, "orca", c.orcaEnvironment);
+        table.add(4243, "orca-helper", "DISPLAY="s + c.ownDisplay + "\0"s);
+        OrcaPresence presence(nullptr, table.root(), milliseconds(0), c.ownDisplay);
+        EXPECT_EQ(presence.isRunning(), c.counts) << c.ownDisplay << " / " << c.orcaEnvironment;
+    }
+}
+
+TEST(OrcaPresence, DisplaysAreComparedByWhatNamesThem) {
+    const struct {
+        const char* display;
+        const char* normalised;
+    } cases[] = {
+        {":0", ":0"},
+        {":0.1", ":0"},
+        {"unix:0", ":0"},
+        {"localhost:10.0", ":10"},
+        {"remote:1.0", "remote:1"},
+        {":12", ":12"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(normalisedDisplay(c.display), c.normalised) << c.display;
 }
 
 }  // namespace

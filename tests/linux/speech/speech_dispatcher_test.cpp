@@ -4,7 +4,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <thread>
 
 #include "core/feedback/speech.hpp"
 #include "fakes/recording_logger.hpp"
@@ -15,6 +20,7 @@
 #include "linux/speech/speech_dispatcher_synthesizer.hpp"
 #include "linux/support/monitor_recorder.hpp"
 #include "linux/support/orca_service_stand_in.hpp"
+#include "linux/support/speech_dispatcher_daemon.hpp"
 
 // libspeechd 0.11 leaks its autospawn report each time a connection attempt fails
 // (spd_open2 returns without freeing it), which the unreachable-daemon test provokes on purpose.
@@ -27,6 +33,7 @@ namespace {
 
 using std::chrono::milliseconds;
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
 // The first utterance may wait for speech-dispatcher and its voice module to start.
@@ -45,7 +52,7 @@ TEST(SpeechDispatcher, SpeechWithoutScreenReaderIsHeardFromTheSynthesizer) {
 
     testing::MonitorRecorder recorder;
     ASSERT_TRUE(recorder.started());
-    speech.speak("Orlo speaks through speech dispatcher");
+    speech.speak("Orlo speaks through speech dispatcher", Announcement::interruptible);
 
     EXPECT_TRUE(recorder.waitForSound(kAudible, kSoundDeadline)) << "peak " << recorder.peak();
     EXPECT_THAT(logger.messages(),
@@ -60,7 +67,7 @@ TEST(SpeechDispatcher, WithoutOrcasServiceTheHandOverGoesToSpeechDispatcher) {
     OrcaSay say(bus, client, milliseconds(kSoundDeadline));
 
     testing::MonitorRecorder recorder;
-    const auto result = say.speak("Nothing found");
+    const auto result = say.speak("Nothing found", Announcement::interruptible);
 
     EXPECT_EQ(result.text, "Nothing found") << result.error;
     EXPECT_TRUE(recorder.waitForSound(kAudible, kSoundDeadline)) << "peak " << recorder.peak();
@@ -72,12 +79,11 @@ TEST(SpeechDispatcher, UnreachableDaemonIsLoggedOnceAndNothingFails) {
     setenv("SPEECHD_ADDRESS", "unix_socket:/nonexistent/orlo/speechd.sock", 1);
     {
         SpeechDispatcherClient client(logger);
-        client.say("first", SpeechDispatcherClient::Priority::text);
-        client.say("second", SpeechDispatcherClient::Priority::text);
-        const auto error = client.sayAndWait("third", SpeechDispatcherClient::Priority::message,
-                                             milliseconds(5000));
+        client.say("first", Announcement::interruptible);
+        client.say("second", Announcement::interruptible);
+        const auto error = client.sayAndWait("third", Announcement::mustHear, milliseconds(5000));
         EXPECT_TRUE(error.has_value());
-        client.sayAndWait("", SpeechDispatcherClient::Priority::text, milliseconds(5000));
+        client.sayAndWait("", Announcement::interruptible, milliseconds(5000));
     }
     unsetenv("SPEECHD_ADDRESS");
     const auto messages = logger.messages();
@@ -85,6 +91,8 @@ TEST(SpeechDispatcher, UnreachableDaemonIsLoggedOnceAndNothingFails) {
     EXPECT_THAT(messages[0], StartsWith("Speech synthesizer unavailable: "));
 }
 
+// Orca 49's PresentMessage (s) -> (b) on org.gnome.Orca.Service, and the same call under the
+// name its later versions publish.
 TEST(OrcaSay, PresentsThroughOrcasServiceWhenOneRuns) {
     SessionBus bus;
     if (!bus.connection()) GTEST_SKIP() << "no D-Bus session (run inside headless-session.sh)";
@@ -99,16 +107,161 @@ TEST(OrcaSay, PresentsThroughOrcasServiceWhenOneRuns) {
         {true, "Line 1", ""},
         {false, std::nullopt, "Orca did not present the message"},
     };
-    for (const auto& c : cases) {
-        testing::OrcaServiceStandIn orca(c.answer);
-        ASSERT_TRUE(orca.owned());
+    for (const auto& service : kOrcaServices) {
+        for (const auto& c : cases) {
+            testing::OrcaServiceStandIn orca(c.answer, service);
+            ASSERT_TRUE(orca.owned());
 
-        const auto result = say.speak("Line 1");
+            const auto result = say.speak("Line 1", Announcement::interruptible);
 
-        EXPECT_EQ(result.text, c.text);
-        EXPECT_EQ(result.error, c.error);
-        EXPECT_THAT(orca.presented(), ElementsAre("Line 1"));
+            EXPECT_EQ(result.text, c.text) << service.busName;
+            EXPECT_EQ(result.error, c.error) << service.busName;
+            EXPECT_THAT(orca.presented(), ElementsAre("Line 1")) << service.busName;
+        }
     }
+    EXPECT_TRUE(logger.messages().empty());
+}
+
+// Orca interrupts whatever it says for each message it presents, so a notice handed to it
+// would be cut by Orca's next message: a must-hear notice goes to Orlo's own notice
+// connection instead, where Orca's messages queue behind it.
+TEST(OrcaSay, MustHearNoticesBypassOrcasServiceAndAreHeard) {
+    if (!testing::nullSinkAvailable()) GTEST_SKIP() << "run inside headless-session.sh";
+    SessionBus bus;
+    fakes::RecordingLogger logger;
+    SpeechDispatcherClient client(logger);
+    OrcaSay say(bus, client, kSoundDeadline);
+    testing::OrcaServiceStandIn orca;
+    ASSERT_TRUE(orca.owned());
+
+    testing::MonitorRecorder recorder;
+    const auto result = say.speak("HTTP Error: Status code 401", Announcement::mustHear);
+
+    EXPECT_EQ(result.text, "HTTP Error: Status code 401") << result.error;
+    EXPECT_TRUE(orca.presented().empty());
+    EXPECT_TRUE(recorder.waitForSound(kAudible, kSoundDeadline)) << "peak " << recorder.peak();
+}
+
+// A daemon slower than the hand-over's time-out (here: its first connection) still takes the
+// text and speaks it; that is no failure, and nothing says it was one.
+TEST(OrcaSay, TextTheDaemonTakesLateIsSpokenAndNotReportedAsAnError) {
+    if (!testing::nullSinkAvailable()) GTEST_SKIP() << "run inside headless-session.sh";
+    SessionBus bus;
+    fakes::RecordingLogger logger;
+    SpeechDispatcherClient client(logger);
+    OrcaSay say(bus, client, milliseconds(1));
+
+    testing::MonitorRecorder recorder;
+    const auto result = say.speak("Taken late but spoken", Announcement::interruptible);
+
+    EXPECT_EQ(result.text, "Taken late but spoken") << result.error;
+    EXPECT_TRUE(recorder.waitForSound(kAudible, kSoundDeadline)) << "peak " << recorder.peak();
+    EXPECT_TRUE(logger.messages().empty());
+}
+
+// Silence after a stop: what the sink plays from a fresh recording, once the daemon had time
+// to act on it.
+bool silentAfter(std::chrono::milliseconds grace) {
+    std::this_thread::sleep_for(grace);
+    testing::MonitorRecorder recorder;
+    return !recorder.waitForSound(kAudible, milliseconds(1500));
+}
+
+constexpr const char* kLongText =
+    "This sentence is long enough to be still spoken when the next one arrives, because it "
+    "goes on and on about nothing in particular for several seconds.";
+
+// Stopping the interruptible texts cuts Orlo's text being spoken but not a notice; stopping
+// everything (the user's stop key) cuts the notice too.
+TEST(SpeechDispatcher, StopsCutOrlosInterruptibleTextButNotANotice) {
+    if (!testing::nullSinkAvailable()) GTEST_SKIP() << "run inside headless-session.sh";
+    testing::SpeechDispatcherDaemon daemon(std::filesystem::temp_directory_path() /
+                                           ("orlo-speechd-stop-" + std::to_string(getpid())));
+    ASSERT_TRUE(daemon.running());
+    setenv("SPEECHD_ADDRESS", daemon.address().c_str(), 1);
+    fakes::RecordingLogger logger;
+    SpeechDispatcherClient client(logger);
+    {
+        testing::MonitorRecorder recorder;
+        client.say(kLongText, Announcement::interruptible);
+        ASSERT_TRUE(recorder.waitForSound(kAudible, kSoundDeadline));
+    }
+    client.stop(Announcement::interruptible);
+    EXPECT_TRUE(silentAfter(milliseconds(400))) << "the interruptible text goes on";
+
+    {
+        testing::MonitorRecorder recorder;
+        client.say(kLongText, Announcement::mustHear);
+        ASSERT_TRUE(recorder.waitForSound(kAudible, kSoundDeadline));
+    }
+    client.stop(Announcement::interruptible);
+    EXPECT_FALSE(silentAfter(milliseconds(400))) << "the notice was cut";
+
+    client.stopAll();
+    EXPECT_TRUE(silentAfter(milliseconds(400))) << "the notice goes on after the stop key";
+    EXPECT_TRUE(logger.messages().empty());
+    unsetenv("SPEECHD_ADDRESS");
+    if (HasFailure()) std::cerr << daemon.log();
+}
+
+// speech-dispatcher going away and coming back: the first failed text is logged, the rest
+// of the outage is not, and the next text after the daemon's return reconnects.
+TEST(SpeechDispatcher, ADaemonThatWentAwayIsReconnectedOnTheNextText) {
+    testing::SpeechDispatcherDaemon daemon(std::filesystem::temp_directory_path() /
+                                           ("orlo-speechd-" + std::to_string(getpid())));
+    ASSERT_TRUE(daemon.running());
+    setenv("SPEECHD_ADDRESS", daemon.address().c_str(), 1);
+    fakes::RecordingLogger logger;
+    {
+        SpeechDispatcherClient client(logger);
+        EXPECT_EQ(client.sayAndWait("one", Announcement::interruptible, kSoundDeadline),
+                  std::nullopt);
+
+        daemon.kill();
+        for (const char* text : {"two", "three", "four"}) {
+            client.say(text, Announcement::interruptible);
+            std::this_thread::sleep_for(milliseconds(100));
+        }
+        // libspeechd may take seconds to notice the dead socket; whether this one fails at once
+        // or after the wait, it must not add a second log line.
+        client.sayAndWait("five", Announcement::mustHear, milliseconds(500));
+
+        daemon.start();
+        ASSERT_TRUE(daemon.running());
+        std::this_thread::sleep_for(milliseconds(1100));
+        EXPECT_EQ(client.sayAndWait("six", Announcement::interruptible, kSoundDeadline),
+                  std::nullopt);
+        EXPECT_THAT(daemon.log(), HasSubstr("six"));
+    }
+    unsetenv("SPEECHD_ADDRESS");
+    const auto messages = logger.messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_THAT(messages[0], StartsWith("Speech synthesizer unavailable: "));
+}
+
+// Orca's voice reaches speech-dispatcher as Orca sets it: module, language, rate, pitch, volume.
+TEST(SpeechDispatcher, TheVoiceSourcesVoiceIsSetOnOrlosConnection) {
+    testing::SpeechDispatcherDaemon daemon(std::filesystem::temp_directory_path() /
+                                           ("orlo-speechd-voice-" + std::to_string(getpid())));
+    ASSERT_TRUE(daemon.running());
+    setenv("SPEECHD_ADDRESS", daemon.address().c_str(), 1);
+    fakes::RecordingLogger logger;
+    {
+        SpeechVoice voice;
+        voice.rate = 2;
+        voice.pitch = 10;
+        voice.volume = 90;
+        voice.outputModule = "espeak-ng";
+        voice.language = "en-us";
+        SpeechDispatcherClient client(logger, [voice] { return voice; });
+        EXPECT_EQ(client.sayAndWait("In Orca's voice", Announcement::interruptible, kSoundDeadline),
+                  std::nullopt);
+    }
+    unsetenv("SPEECHD_ADDRESS");
+    const std::string log = daemon.log();
+    for (const char* command : {"SET SELF RATE 2", "SET SELF PITCH 10", "SET SELF VOLUME 90",
+                                "SET SELF OUTPUT_MODULE espeak-ng", "SET SELF LANGUAGE en-us"})
+        EXPECT_THAT(log, HasSubstr(command));
     EXPECT_TRUE(logger.messages().empty());
 }
 

@@ -8,13 +8,18 @@
 #include <thread>
 #include <vector>
 
+#include "linux/speech/orca_service.hpp"
+
 namespace orlo::testing {
 
-// Stands in for a running Orca 49+: owns org.gnome.Orca.Service on the session bus (through a
-// connection of its own) and keeps every text given to PresentMessage, answering `answer`.
+// Stands in for a running Orca 49+: owns its service name on the session bus (through a
+// connection of its own), offers PresentMessage (s) -> (b) as Orca 49's remote controller
+// documents it, and keeps every text given to it, answering `answer`.
 class OrcaServiceStandIn {
   public:
-    explicit OrcaServiceStandIn(bool answer = true) : answer_(answer) {
+    explicit OrcaServiceStandIn(
+        bool answer = true, linux_backend::OrcaService service = linux_backend::kOrcaServices[0])
+        : answer_(answer), service_(service) {
         std::promise<bool> ready;
         auto owned = ready.get_future();
         thread_ = std::thread([this, &ready] { run(ready); });
@@ -41,11 +46,11 @@ class OrcaServiceStandIn {
     }
 
   private:
-    static constexpr const char* kIntrospection =
-        "<node><interface name='org.gnome.Orca.Service'>"
-        "<method name='PresentMessage'><arg type='s' direction='in'/>"
-        "<arg type='b' direction='out'/></method>"
-        "</interface></node>";
+    std::string introspection() const {
+        return std::string("<node><interface name='") + service_.interface +
+               "'><method name='PresentMessage'><arg type='s' name='message' direction='in'/>"
+               "<arg type='b' direction='out'/></method></interface></node>";
+    }
 
     static void onCall(GDBusConnection*, const char*, const char*, const char*, const char* method,
                        GVariant* parameters, GDBusMethodInvocation* invocation, gpointer self) {
@@ -82,16 +87,15 @@ class OrcaServiceStandIn {
         g_free(address);
         guint registration = 0;
         if (connection) {
-            GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);
+            GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(introspection().c_str(), nullptr);
             static const GDBusInterfaceVTable vtable = {onCall, nullptr, nullptr, {}};
-            registration = g_dbus_connection_register_object(connection, "/org/gnome/Orca/Service",
+            registration = g_dbus_connection_register_object(connection, service_.objectPath,
                                                              node->interfaces[0], &vtable, this,
                                                              nullptr, nullptr);
             g_dbus_node_info_unref(node);
             GVariant* reply = g_dbus_connection_call_sync(
                 connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                "RequestName",
-                g_variant_new("(su)", "org.gnome.Orca.Service", 4u /* do not queue */),
+                "RequestName", g_variant_new("(su)", service_.busName, 4u /* do not queue */),
                 G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
             if (reply) {
                 guint32 code = 0;
@@ -113,6 +117,7 @@ class OrcaServiceStandIn {
     }
 
     bool answer_;
+    linux_backend::OrcaService service_;
     bool owned_ = false;
     GMainContext* context_ = nullptr;
     GMainLoop* loop_ = nullptr;
