@@ -2,6 +2,10 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QStandardPaths>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -73,6 +77,23 @@ QStyle::StandardPixmap iconFor(AlertStyle style) {
     return QStyle::SP_MessageBoxInformation;
 }
 
+// Selects the field's text the first time its window becomes active.
+class SelectWhenActive final : public QObject {
+  public:
+    explicit SelectWhenActive(QLineEdit* field) : field_(field) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (field_ && event->type() == QEvent::WindowActivate) {
+            field_->selectAll();
+            field_ = nullptr;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    QLineEdit* field_;
+};
+
 bool isOurs(std::uint32_t window) {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         if (widget->internalWinId() == window) return true;
@@ -82,9 +103,13 @@ bool isOurs(std::uint32_t window) {
 
 }  // namespace
 
-AlertResponse QtDialogs::runAlert(const AlertSpec& alert) {
+void QtDialogs::notePreviousWindow() {
     if (const auto active = X11ActiveWindow::current(); active && !isOurs(*active))
         previousWindow_ = active;
+}
+
+AlertResponse QtDialogs::runAlert(const AlertSpec& alert) {
+    notePreviousWindow();
 
     AlertDialog dialog;
     dialog.setWindowTitle(QString::fromStdString(alert.message));
@@ -150,18 +175,51 @@ AlertResponse QtDialogs::runAlert(const AlertSpec& alert) {
     // pick the last model or window of a list the user only wanted to leave.
     QObject::connect(&dialog, &QDialog::rejected, &dialog, [&answer] { answer = kAlertCancelled; });
 
+    // The focus is placed before the window shows, so that its activation reports the window
+    // and then the focused control. The field's text is selected only once the window is
+    // active: selected earlier, the screen reader reads the selection before the title.
+    if (field)
+        field->setFocus(Qt::OtherFocusReason);
+    else
+        buttons.front()->setFocus(Qt::OtherFocusReason);
+    SelectWhenActive selectWhenActive(field);
+    if (field) dialog.installEventFilter(&selectWhenActive);
     dialog.show();
     dialog.raise();
     dialog.activateWindow();
-    if (field) {
-        field->setFocus(Qt::OtherFocusReason);
-        field->selectAll();
-    } else {
-        buttons.front()->setFocus(Qt::OtherFocusReason);
-    }
     dialog.exec();
     dialog.waitUntilGone();
     return AlertResponse{answer, field ? field->text().toStdString() : std::string()};
+}
+
+std::optional<std::filesystem::path> QtDialogs::runSaveDialog(const SaveDialogSpec& spec) {
+    notePreviousWindow();
+    QFileDialog dialog(nullptr, QString::fromStdString(spec.title));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
+    if (!spec.title.empty()) dialog.setAccessibleName(QString::fromStdString(spec.title));
+    if (!spec.message.empty())
+        dialog.setAccessibleDescription(QString::fromStdString(spec.message));
+    if (!spec.extension.empty()) {
+        const QString extension = QString::fromStdString(spec.extension);
+        dialog.setNameFilter(QString::fromStdString(spec.fileTypeName) + " (*." + extension + ")");
+        dialog.setDefaultSuffix(extension);
+    }
+    // A known place to start from, not wherever Orlo was started.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    dialog.setDirectory(QDir(documents).exists() ? documents : QDir::homePath());
+    if (!spec.defaultName.empty()) dialog.selectFile(QString::fromStdString(spec.defaultName));
+    dialog.show();
+    dialog.raise();
+    dialog.activateWindow();
+    const bool confirmed = dialog.exec() == QDialog::Accepted;
+    dialog.hide();
+    const QStringList files = dialog.selectedFiles();
+    if (!confirmed || files.isEmpty()) return std::nullopt;
+    return std::filesystem::path(files.front().toStdString());
 }
 
 void QtDialogs::returnFocus() {
