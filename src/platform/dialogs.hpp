@@ -34,8 +34,8 @@ struct AlertResponse {
 
 // A save-file dialog as data: the user picks the folder and the name of one file.
 struct SaveDialogSpec {
-    std::string title;    // empty: the platform's own
-    std::string message;  // read out with the title; empty: none
+    std::string title;         // empty: the platform's own
+    std::string message;       // read out with the title; empty: none
     std::string fileTypeName;  // what the only allowed type is called, "PNG image"
     std::string extension;     // of that type, without the dot; added to a name typed without
     std::string defaultName;   // proposed file name; empty: none

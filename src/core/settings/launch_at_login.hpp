@@ -7,7 +7,8 @@
 
 namespace orlo {
 
-inline constexpr const char* kLaunchFolderFailed = "Could not make the folder for Launch on Login: ";
+inline constexpr const char* kLaunchFolderFailed =
+    "Could not make the folder for Launch on Login: ";
 inline constexpr const char* kLaunchInstallFailed = "Could not turn on Launch on Login: ";
 inline constexpr const char* kLaunchRemoveFailed = "Could not turn off Launch on Login: ";
 

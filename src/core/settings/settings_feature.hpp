@@ -36,7 +36,7 @@ struct SettingsFeatureServices {
     std::function<void()> quit;
     SpeechOutput& speech;  // failures the user caused are said
     MainThread& mainThread;
-    Player& player;  // "Sound Output..." switches its device
+    Player& player;                  // "Sound Output..." switches its device
     const Preferences& preferences;  // whether "Launch on Login" was ever stored
     LoginLaunch& loginLaunch;
     ClickMonitor& clicks;

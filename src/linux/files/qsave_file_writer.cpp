@@ -20,7 +20,7 @@ std::optional<std::string> writeWhole(const std::filesystem::path& file,
         const std::string problem = out.errorString().toStdString();
         out.cancelWriting();
         return problem.empty() || problem == "Unknown error" ? "the file could not be written"
-                                                              : problem;
+                                                             : problem;
     }
     if (!out.commit()) return out.errorString().toStdString();
     return std::nullopt;

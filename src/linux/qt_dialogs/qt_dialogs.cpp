@@ -2,15 +2,15 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QEvent>
 #include <QDir>
+#include <QEvent>
 #include <QFileDialog>
-#include <QStandardPaths>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -77,21 +77,25 @@ QStyle::StandardPixmap iconFor(AlertStyle style) {
     return QStyle::SP_MessageBoxInformation;
 }
 
-// Selects the field's text the first time its window becomes active.
-class SelectWhenActive final : public QObject {
+// Fills the field with its text, selected, the first time its window becomes active.
+class FillWhenActive final : public QObject {
   public:
-    explicit SelectWhenActive(QLineEdit* field) : field_(field) {}
+    FillWhenActive(QLineEdit* field, QString text) : field_(field), text_(std::move(text)) {}
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (field_ && event->type() == QEvent::WindowActivate) {
+            field_->setText(text_);
             field_->selectAll();
             field_ = nullptr;
         }
         return QObject::eventFilter(watched, event);
     }
+    // The field's text, or the text it was to be given when its window never became active.
+    QString text(const QLineEdit& field) const { return field_ ? text_ : field.text(); }
 
   private:
     QLineEdit* field_;
+    QString text_;
 };
 
 bool isOurs(std::uint32_t window) {
@@ -139,7 +143,7 @@ AlertResponse QtDialogs::runAlert(const AlertSpec& alert) {
     }
     QLineEdit* field = nullptr;
     if (alert.textField) {
-        field = new QLineEdit(QString::fromStdString(alert.textField->text));
+        field = new QLineEdit;
         field->setPlaceholderText(QString::fromStdString(alert.textField->placeholder));
         field->setFixedSize(static_cast<int>(alert.textField->width),
                             static_cast<int>(alert.textField->height));
@@ -176,20 +180,21 @@ AlertResponse QtDialogs::runAlert(const AlertSpec& alert) {
     QObject::connect(&dialog, &QDialog::rejected, &dialog, [&answer] { answer = kAlertCancelled; });
 
     // The focus is placed before the window shows, so that its activation reports the window
-    // and then the focused control. The field's text is selected only once the window is
-    // active: selected earlier, the screen reader reads the selection before the title.
+    // and then the focused control. The field gets its text, selected, only once the window
+    // is active: earlier, the screen reader reads the text before the title.
     if (field)
         field->setFocus(Qt::OtherFocusReason);
     else
         buttons.front()->setFocus(Qt::OtherFocusReason);
-    SelectWhenActive selectWhenActive(field);
-    if (field) dialog.installEventFilter(&selectWhenActive);
+    FillWhenActive fillWhenActive(
+        field, field ? QString::fromStdString(alert.textField->text) : QString());
+    if (field) dialog.installEventFilter(&fillWhenActive);
     dialog.show();
     dialog.raise();
     dialog.activateWindow();
     dialog.exec();
     dialog.waitUntilGone();
-    return AlertResponse{answer, field ? field->text().toStdString() : std::string()};
+    return AlertResponse{answer, field ? fillWhenActive.text(*field).toStdString() : std::string()};
 }
 
 std::optional<std::filesystem::path> QtDialogs::runSaveDialog(const SaveDialogSpec& spec) {

@@ -106,8 +106,8 @@ std::unique_ptr<ClickWatch> X11ClickMonitor::watchLeftClicks(std::function<void(
         std::uint32_t mask;
     } selection{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS};
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    if (XcbReply<xcb_generic_error_t> error(xcb_request_check(
-            c, xcb_input_xi_select_events_checked(c, root, 1, &selection.head)));
+    if (XcbReply<xcb_generic_error_t> error(
+            xcb_request_check(c, xcb_input_xi_select_events_checked(c, root, 1, &selection.head)));
         error) {
         logger_.log("Auto Scan: the X server refused the click events (error " +
                     std::to_string(error->error_code) + ").");

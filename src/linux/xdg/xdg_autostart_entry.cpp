@@ -51,7 +51,8 @@ std::filesystem::path XdgAutostartEntry::runningOrlo() {
 
 std::optional<std::string> XdgAutostartEntry::prepareFolder() {
     std::error_code error;
-    if (std::filesystem::exists(std::filesystem::symlink_status(folder_, error))) return std::nullopt;
+    if (std::filesystem::exists(std::filesystem::symlink_status(folder_, error)))
+        return std::nullopt;
     // A fresh account may not have its configuration folder yet either.
     std::filesystem::create_directories(folder_, error);
     if (error) return folder_.string() + ": " + error.message();

@@ -114,7 +114,8 @@ TEST_F(MenuCommandsTest, AnEntryThatCannotBeChangedIsSaidAndTheSettingFollowsThe
     platform.login.installFailure = "No space left on device";
     ASSERT_TRUE(choose("Launch on Login"));
     EXPECT_EQ(lastHeard(), std::string(kLaunchInstallFailed) + "No space left on device");
-    EXPECT_TRUE(platform.log.contains(std::string(kLaunchInstallFailed) + "No space left on device"));
+    EXPECT_TRUE(
+        platform.log.contains(std::string(kLaunchInstallFailed) + "No space left on device"));
     EXPECT_FALSE(platform.login.entryPresent);
     EXPECT_EQ(platform.prefs.boolValue("launchOnBoot"), false);
 }

@@ -1,6 +1,8 @@
 #include "linux/qt_dialogs/qt_dialogs.hpp"
 
 #include <QApplication>
+#include <QDialog>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -357,12 +359,28 @@ class Announcements {
     bool listening_ = false;
 };
 
-// Orca speaks the events in the order they come: a field's selection reported while its window
-// is not yet active is read before the window's title.
-TEST(QtDialogs, AScreenReaderHearsThePromptsWindowBeforeItsSelectedText) {
+// What the prompt's field holds as its window shows, before the window is active.
+class FieldAtShow final : public QObject {
+  public:
+    FieldAtShow() { qApp->installEventFilter(this); }
+    ~FieldAtShow() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* dialog = qobject_cast<QDialog*>(watched);
+        if (dialog && event->type() == QEvent::Show) {
+            if (auto* field = dialog->findChild<QLineEdit*>()) texts << field->text();
+        }
+        return false;
+    }
+    QStringList texts;
+};
+
+// Orca speaks the events in the order they come: text in the field while its window is not
+// yet active is read before the window's title, and a focus reported then comes first too.
+TEST(QtDialogs, AScreenReaderHearsThePromptsWindowBeforeItsField) {
     ORLO_REQUIRE_X11();
     Announcements announcements;
     ASSERT_TRUE(announcements.listening());
+    FieldAtShow atShow;
     QtDialogs dialogs;
     constexpr int kOpenings = 4;
     for (int i = 0; i < kOpenings; ++i) {
@@ -376,24 +394,26 @@ TEST(QtDialogs, AScreenReaderHearsThePromptsWindowBeforeItsSelectedText) {
         dialogs.runAlert(prompt());
         EXPECT_EQ(selected, "Analyze the image.") << "opening " << i;
     }
+    EXPECT_EQ(atShow.texts, QStringList(kOpenings, QString()))
+        << "the field held text before its window was active";
     orlo::testing::pumpFor(500ms);
     const QStringList lines = announcements.lines();
     const QString log = lines.join('\n');
     bool active = false;
-    int activations = 0, selections = 0;
+    int activations = 0, focused = 0;
     for (const QString& line : lines) {
         if (line == "activate | dialog | Prompt") {
             active = true;
             ++activations;
         } else if (line == "deactivate | dialog | Prompt") {
             active = false;
-        } else if (line.startsWith("selection | text | Prompt")) {
-            ++selections;
-            EXPECT_TRUE(active) << "the selection came before the window\n" << log.toStdString();
+        } else if (line == "focused | text | Prompt") {
+            ++focused;
+            EXPECT_TRUE(active) << "the field came before the window\n" << log.toStdString();
         }
     }
     EXPECT_EQ(activations, kOpenings) << log.toStdString();
-    EXPECT_GE(selections, kOpenings) << log.toStdString();
+    EXPECT_EQ(focused, kOpenings) << log.toStdString();
 }
 
 TEST(QtDialogs, TheSaveDialogOffersTheNameAndAnswersTheFileTypedWithItsExtension) {
