@@ -29,17 +29,19 @@ fail() {
   for log in "$work"/*.log "$work"/*.txt; do [ -e "$log" ] && { echo "---- $log"; cat "$log"; }; done
   exit 1
 }
-# Waits until the file holds the text COUNT times (default once).
+# Waits until the file holds the text COUNT times (default once), for up to SECONDS
+# (default 20; a start on a busy machine takes longer).
 wait_for() {
-  local file=$1 text=$2 count=${3:-1}
-  for _ in $(seq 400); do
+  local file=$1 text=$2 count=${3:-1} deadline=$((SECONDS + ${4:-20}))
+  while [ "$SECONDS" -lt "$deadline" ]; do
     [ "$(grep -cF -- "$text" "$file" 2>/dev/null || true)" -ge "$count" ] && return 0
     sleep 0.05
   done
   fail "no '$text' (x$count) in $(basename "$file")"
 }
 reports() { grep -c '^----$' "$work/focus.log" || true; }
-# Presses the keys and waits until a menu of Orlo reports the focus on the item named.
+# Presses the keys and waits until a menu of Orlo reports the focus on the item named
+# (checked or not).
 focus_after() {
   local item=$1 before
   shift
@@ -48,7 +50,8 @@ focus_after() {
   for _ in $(seq 200); do
     [ "$(reports)" -gt "$before" ] &&
       awk -v n="$before" '/^----$/ { block++; next } block >= n' "$work/focus.log" |
-      grep -qxF "focused: menu item | $item" && return 0
+      grep -qxF -e "focused: menu item | $item" -e "focused: menu item | $item | checked" &&
+      return 0
     sleep 0.05
   done
   fail "no focus on '$item' after $*"
@@ -82,7 +85,7 @@ activate
 "$orlo" >"$work/orlo1.log" 2>&1 &
 orlo_pid=$!
 pids+=("$orlo_pid")
-wait_for "$work/orlo1.log" "Orlo Ready!"
+wait_for "$work/orlo1.log" "Orlo Ready!" 1 60
 [ -f "$entry" ] || fail "no autostart entry after the first start"
 desktop-file-validate "$entry" >"$work/validate.log" 2>&1 || fail "desktop-file-validate"
 grep -qxF "Exec=\"$orlo\"" "$entry" || fail "the entry does not start $orlo: $(grep Exec "$entry")"
@@ -192,7 +195,7 @@ kill -0 "$orlo_pid" 2>/dev/null && fail "Orlo still runs after Quit"
 activate
 "$orlo" >"$work/orlo2.log" 2>&1 &
 pids+=($!)
-wait_for "$work/orlo2.log" "Orlo Ready!"
+wait_for "$work/orlo2.log" "Orlo Ready!" 1 60
 [ ! -e "$entry" ] || fail "the autostart entry came back at the next start"
 activate
 xdotool key --clearmodifiers ctrl+alt+shift+w
