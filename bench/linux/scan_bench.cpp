@@ -80,6 +80,9 @@ struct Quiet final : Logger, SpeechOutput, NavigationKeys, Dialogs, SystemSounds
     void registerNavigationShortcuts() override {}
     void unregisterNavigationShortcuts() override {}
     AlertResponse runAlert(const AlertSpec&) override { return {}; }
+    std::optional<std::filesystem::path> runSaveDialog(const SaveDialogSpec&) override {
+        return std::nullopt;
+    }
     void returnFocus() override {}
     void play(SystemSound) override {}
 };

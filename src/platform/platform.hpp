@@ -6,12 +6,15 @@
 #include "core/support/logger.hpp"
 #include "core/support/task_runner.hpp"
 #include "platform/audio_output.hpp"
+#include "platform/click_monitor.hpp"
 #include "platform/clipboard.hpp"
 #include "platform/dialogs.hpp"
+#include "platform/file_writer.hpp"
 #include "platform/hot_keys.hpp"
 #include "platform/http_client.hpp"
 #include "platform/image_encoder.hpp"
 #include "platform/image_files.hpp"
+#include "platform/login_launch.hpp"
 #include "platform/main_thread.hpp"
 #include "platform/menus.hpp"
 #include "platform/pointer.hpp"
@@ -76,6 +79,12 @@ class Platform {
     virtual Clipboard& clipboard() = 0;
     virtual ImageEncoder& jpegEncoder() = 0;
     virtual ImageFiles& imageFiles() = 0;
+
+    // The status menu's own services: the entry that starts Orlo at login, the clicks "Auto
+    // Scan" follows, and the files the user saves.
+    virtual LoginLaunch& loginLaunch() = 0;
+    virtual ClickMonitor& clicks() = 0;
+    virtual FileWriter& fileWriter() = 0;
 };
 
 }  // namespace orlo

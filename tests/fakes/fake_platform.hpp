@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "fakes/fake_audio_output.hpp"
+#include "fakes/fake_click_monitor.hpp"
 #include "fakes/fake_image_encoder.hpp"
 #include "fakes/fake_image_files.hpp"
+#include "fakes/fake_login_launch.hpp"
 #include "fakes/fake_screen_capture.hpp"
 #include "fakes/fake_screen_reader.hpp"
 #include "fakes/fake_script_runner.hpp"
@@ -15,6 +17,7 @@
 #include "fakes/fake_text_recognizer.hpp"
 #include "fakes/fake_window_system.hpp"
 #include "fakes/manual_task_runner.hpp"
+#include "fakes/memory_file_writer.hpp"
 #include "fakes/memory_preferences.hpp"
 #include "fakes/memory_secret_store.hpp"
 #include "fakes/queue_main_thread.hpp"
@@ -69,6 +72,9 @@ class FakePlatform final : public Platform {
     Clipboard& clipboard() override { return pasteboard; }
     ImageEncoder& jpegEncoder() override { return encoder; }
     ImageFiles& imageFiles() override { return files; }
+    LoginLaunch& loginLaunch() override { return login; }
+    ClickMonitor& clicks() override { return mouseClicks; }
+    FileWriter& fileWriter() override { return written; }
 
     // Runs what is queued for the main thread and, between, the background work, until
     // nothing is left: what a desktop does while the user waits.
@@ -116,6 +122,9 @@ class FakePlatform final : public Platform {
     RecordingClipboard pasteboard;
     FakeImageEncoder encoder;
     FakeImageFiles files;
+    FakeLoginLaunch login;
+    FakeClickMonitor mouseClicks;
+    MemoryFileWriter written;
 };
 
 }  // namespace orlo::fakes

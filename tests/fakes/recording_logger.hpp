@@ -24,6 +24,10 @@ class RecordingLogger final : public Logger {
         std::lock_guard lock(mutex_);
         return std::find(messages_.begin(), messages_.end(), message) != messages_.end();
     }
+    std::size_t count(std::string_view message) const {
+        std::lock_guard lock(mutex_);
+        return static_cast<std::size_t>(std::count(messages_.begin(), messages_.end(), message));
+    }
 
   private:
     mutable std::mutex mutex_;

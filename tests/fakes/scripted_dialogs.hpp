@@ -1,8 +1,9 @@
 #pragma once
 
-#include <functional>
-
 #include <deque>
+#include <filesystem>
+#include <functional>
+#include <optional>
 #include <vector>
 
 #include "platform/dialogs.hpp"
@@ -25,12 +26,26 @@ class ScriptedDialogs final : public Dialogs {
         answers.pop_front();
         return answer;
     }
+    // Answers from `saveAnswers` (cancelled when it is empty) and keeps every dialog shown.
+    std::optional<std::filesystem::path> runSaveDialog(const SaveDialogSpec& dialog) override {
+        savesShown.push_back(dialog);
+        ++open;
+        if (whileSaveOpen) whileSaveOpen(dialog);
+        --open;
+        if (saveAnswers.empty()) return std::nullopt;
+        auto answer = saveAnswers.front();
+        saveAnswers.pop_front();
+        return answer;
+    }
     void returnFocus() override { ++focusReturns; }
 
     std::function<void(const AlertSpec&)> whileOpen;
     int open = 0;  // dialogs on the screen now
     std::deque<AlertResponse> answers;
     std::vector<AlertSpec> shown;
+    std::function<void(const SaveDialogSpec&)> whileSaveOpen;
+    std::deque<std::optional<std::filesystem::path>> saveAnswers;
+    std::vector<SaveDialogSpec> savesShown;
     int focusReturns = 0;
 };
 

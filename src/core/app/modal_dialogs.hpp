@@ -19,6 +19,10 @@ class ModalDialogs final : public Dialogs {
         const auto open = gate_.hold(CommandGate::Activity::dialog);
         return platform_.runAlert(alert);
     }
+    std::optional<std::filesystem::path> runSaveDialog(const SaveDialogSpec& dialog) override {
+        const auto open = gate_.hold(CommandGate::Activity::dialog);
+        return platform_.runSaveDialog(dialog);
+    }
     void returnFocus() override { platform_.returnFocus(); }
 
   private:

@@ -25,7 +25,9 @@ Orlo::Orlo(Platform& platform, OrloOptions options)
            std::move(options.localServers)}),
       settingsFeature_({settings_, navigation_, menus_, dialogs_, apiKeys_, ai_.ollama(), commands_,
                         logger_, [&platform](bool enabled) { platform.writeLogToFile(enabled); },
-                        [&platform] { platform.quit(); }}),
+                        [&platform] { platform.quit(); }, speech_, platform.mainThread(), player_,
+                        platform.preferences(), platform.loginLaunch(), platform.clicks(),
+                        platform.fileWriter()}),
       scan_({platform.mainThread(), platform.recognitionRunner(), platform.texts(),
              platform.rectangles(), capture_, navigation_, settings_, logger_, speech_, player_,
              platform.pointer(), ai_.describer(), gate_, commands_}),
@@ -41,6 +43,7 @@ void Orlo::start() {
     logger_.log(std::string("Orlo ") + kVersion + " started");
     apiKeys_.load();
     const ShortcutLoad shortcuts = commands_.reloadShortcuts();
+    settingsFeature_.start();
     dialogs_.returnFocus();
     speech_.speak(kOrloReady, Announcement::mustHear);
     // Said once, after the greeting: a user without working keys must know why.

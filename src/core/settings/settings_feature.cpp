@@ -4,17 +4,22 @@
 
 #include "core/ai/prompt_dialog.hpp"
 #include "core/settings/api_key_dialog.hpp"
+#include "core/settings/menu_dialogs.hpp"
 
 namespace orlo {
 
-SettingsFeature::SettingsFeature(SettingsFeatureServices services) : s_(std::move(services)) {
+SettingsFeature::SettingsFeature(SettingsFeatureServices services)
+    : s_(std::move(services)),
+      launch_(s_.settings, s_.preferences, s_.loginLaunch, s_.logger, s_.speech),
+      autoScan_(s_.clicks, s_.mainThread, s_.navigation, s_.commands, s_.logger),
+      saving_(s_.navigation, s_.dialogs, s_.files, s_.speech, s_.logger) {
     handlers_.push_back(s_.commands.handle(CommandId::settings, [this] { popUpMenu(); }));
     // The tray's menu opens outside the commands; its choice still waits for a running scan
     // or dialog, or it would run nested inside the dialog's event loop.
     auto shown = std::make_shared<MenuTree>();
     s_.menus.setTrayMenu(
         TrayMenu{[this, shown] {
-                     *shown = buildStatusMenu(s_.settings, s_.navigation);
+                     *shown = build();
                      return *shown;
                  },
                  [this, shown, alive = std::weak_ptr<int>(alive_)](MenuActionId action) {
@@ -30,8 +35,19 @@ SettingsFeature::~SettingsFeature() {
     s_.menus.setTrayMenu({});
 }
 
+void SettingsFeature::start() {
+    launch_.setUp();
+    autoScan_.follow(s_.settings.autoScan);
+}
+
+MenuTree SettingsFeature::build() {
+    MenuTree menu = buildStatusMenu(s_.settings, s_.navigation);
+    autoScan_.follow(s_.settings.autoScan);
+    return menu;
+}
+
 void SettingsFeature::popUpMenu() {
-    const MenuTree menu = buildStatusMenu(s_.settings, s_.navigation);
+    const MenuTree menu = build();
     if (const auto action = s_.menus.popUp(menu)) choose(menu, *action);
 }
 
@@ -67,9 +83,15 @@ void SettingsFeature::choose(const MenuTree& shown, MenuActionId action) {
             toggle();
             s_.writeLogToFile(s_.settings.logEnabled);
             return;
-        // The setting is kept, but what it switches is not built yet.
         case StatusAction::autoScan:
+            toggle();
+            autoScan_.follow(s_.settings.autoScan);
+            return;
         case StatusAction::launchOnLogin:
+            toggle();
+            launch_.follow();
+            return;
+        // The setting is kept, but what it switches is not built yet.
         case StatusAction::autoCheckUpdates:
         case StatusAction::autoInstallUpdates:
             toggle();
@@ -96,14 +118,24 @@ void SettingsFeature::choose(const MenuTree& shown, MenuActionId action) {
         case StatusAction::dismiss:
             return;
         case StatusAction::quit:
+            // The clicks are no longer watched from here on, whatever quitting still runs.
+            autoScan_.follow(false);
             s_.quit();
             return;
         case StatusAction::soundOutput:
+            chooseSoundOutput(s_.dialogs, s_.player);
+            return;
+        case StatusAction::about:
+            showAbout(s_.dialogs);
+            return;
+        case StatusAction::saveLatestImage:
+            saving_.saveLatestImage();
+            return;
+        case StatusAction::saveOcrResult:
+            saving_.saveResult();
+            return;
         case StatusAction::chooseCamera:
         case StatusAction::shortcuts:
-        case StatusAction::saveLatestImage:
-        case StatusAction::saveOcrResult:
-        case StatusAction::about:
         case StatusAction::checkForUpdates:
             notYet();
             return;

@@ -41,7 +41,11 @@ LinuxPlatform::LinuxPlatform(QApplication& application)
       windows_(x11_),
       screen_(x11_),
       pointer_(x11_),
-      scripts_(resources_.value_or(std::filesystem::path())) {
+      scripts_(resources_.value_or(std::filesystem::path())),
+      autostart_(fileWriter_, XdgAutostartEntry::defaultFolder(),
+                 resources_ ? std::optional(*resources_ / kAutostartEntryName) : std::nullopt,
+                 XdgAutostartEntry::runningOrlo()),
+      clicks_(logger_) {
     tray_.setTitle(kTrayTitle);
 }
 

@@ -9,6 +9,7 @@
 #include "linux/clipboard/qt_clipboard.hpp"
 #include "linux/desktop/qt_menus.hpp"
 #include "linux/desktop/tray_icon.hpp"
+#include "linux/files/qsave_file_writer.hpp"
 #include "linux/http/curl_http_client.hpp"
 #include "linux/image/qt_jpeg_encoder.hpp"
 #include "linux/keyring/secret_service_store.hpp"
@@ -26,12 +27,14 @@
 #include "linux/speech/session_bus.hpp"
 #include "linux/speech/speech_dispatcher_client.hpp"
 #include "linux/speech/speech_dispatcher_synthesizer.hpp"
+#include "linux/x11/x11_click_monitor.hpp"
 #include "linux/x11/x11_connection.hpp"
 #include "linux/x11/x11_pointer.hpp"
 #include "linux/x11/x11_screen_capture.hpp"
 #include "linux/x11/x11_window_system.hpp"
 #include "linux/x11_hotkeys/x11_hot_keys.hpp"
 #include "linux/x11_stop_key/x11_stop_speech_key.hpp"
+#include "linux/xdg/xdg_autostart_entry.hpp"
 #include "platform/platform.hpp"
 
 class QApplication;
@@ -78,6 +81,9 @@ class LinuxPlatform final : public Platform {
     Clipboard& clipboard() override { return clipboard_; }
     ImageEncoder& jpegEncoder() override { return jpegEncoder_; }
     ImageFiles& imageFiles() override { return imageFiles_; }
+    LoginLaunch& loginLaunch() override { return autostart_; }
+    ClickMonitor& clicks() override { return clicks_; }
+    FileWriter& fileWriter() override { return fileWriter_; }
 
   private:
     explicit LinuxPlatform(QApplication& application);
@@ -114,6 +120,9 @@ class LinuxPlatform final : public Platform {
     QtClipboard clipboard_;
     QtJpegEncoder jpegEncoder_;
     LeptonicaImageFiles imageFiles_;
+    QSaveFileWriter fileWriter_;
+    XdgAutostartEntry autostart_;
+    X11ClickMonitor clicks_;
     // Last: their threads are joined first, while everything their tasks use still exists.
     SerialQueue recognitionRunner_;
     SerialQueue keyringRunner_;

@@ -2,11 +2,15 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QEvent>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -73,6 +77,27 @@ QStyle::StandardPixmap iconFor(AlertStyle style) {
     return QStyle::SP_MessageBoxInformation;
 }
 
+// Fills the field with its text, selected, the first time its window becomes active.
+class FillWhenActive final : public QObject {
+  public:
+    FillWhenActive(QLineEdit* field, QString text) : field_(field), text_(std::move(text)) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (field_ && event->type() == QEvent::WindowActivate) {
+            field_->setText(text_);
+            field_->selectAll();
+            field_ = nullptr;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+    // The field's text, or the text it was to be given when its window never became active.
+    QString text(const QLineEdit& field) const { return field_ ? text_ : field.text(); }
+
+  private:
+    QLineEdit* field_;
+    QString text_;
+};
+
 bool isOurs(std::uint32_t window) {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         if (widget->internalWinId() == window) return true;
@@ -82,9 +107,13 @@ bool isOurs(std::uint32_t window) {
 
 }  // namespace
 
-AlertResponse QtDialogs::runAlert(const AlertSpec& alert) {
+void QtDialogs::notePreviousWindow() {
     if (const auto active = X11ActiveWindow::current(); active && !isOurs(*active))
         previousWindow_ = active;
+}
+
+AlertResponse QtDialogs::runAlert(const AlertSpec& alert) {
+    notePreviousWindow();
 
     AlertDialog dialog;
     dialog.setWindowTitle(QString::fromStdString(alert.message));
@@ -114,7 +143,7 @@ AlertResponse QtDialogs::runAlert(const AlertSpec& alert) {
     }
     QLineEdit* field = nullptr;
     if (alert.textField) {
-        field = new QLineEdit(QString::fromStdString(alert.textField->text));
+        field = new QLineEdit;
         field->setPlaceholderText(QString::fromStdString(alert.textField->placeholder));
         field->setFixedSize(static_cast<int>(alert.textField->width),
                             static_cast<int>(alert.textField->height));
@@ -150,18 +179,52 @@ AlertResponse QtDialogs::runAlert(const AlertSpec& alert) {
     // pick the last model or window of a list the user only wanted to leave.
     QObject::connect(&dialog, &QDialog::rejected, &dialog, [&answer] { answer = kAlertCancelled; });
 
+    // The focus is placed before the window shows, so that its activation reports the window
+    // and then the focused control. The field gets its text, selected, only once the window
+    // is active: earlier, the screen reader reads the text before the title.
+    if (field)
+        field->setFocus(Qt::OtherFocusReason);
+    else
+        buttons.front()->setFocus(Qt::OtherFocusReason);
+    FillWhenActive fillWhenActive(
+        field, field ? QString::fromStdString(alert.textField->text) : QString());
+    if (field) dialog.installEventFilter(&fillWhenActive);
     dialog.show();
     dialog.raise();
     dialog.activateWindow();
-    if (field) {
-        field->setFocus(Qt::OtherFocusReason);
-        field->selectAll();
-    } else {
-        buttons.front()->setFocus(Qt::OtherFocusReason);
-    }
     dialog.exec();
     dialog.waitUntilGone();
-    return AlertResponse{answer, field ? field->text().toStdString() : std::string()};
+    return AlertResponse{answer, field ? fillWhenActive.text(*field).toStdString() : std::string()};
+}
+
+std::optional<std::filesystem::path> QtDialogs::runSaveDialog(const SaveDialogSpec& spec) {
+    notePreviousWindow();
+    QFileDialog dialog(nullptr, QString::fromStdString(spec.title));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
+    if (!spec.title.empty()) dialog.setAccessibleName(QString::fromStdString(spec.title));
+    if (!spec.message.empty())
+        dialog.setAccessibleDescription(QString::fromStdString(spec.message));
+    if (!spec.extension.empty()) {
+        const QString extension = QString::fromStdString(spec.extension);
+        dialog.setNameFilter(QString::fromStdString(spec.fileTypeName) + " (*." + extension + ")");
+        dialog.setDefaultSuffix(extension);
+    }
+    // A known place to start from, not wherever Orlo was started.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    dialog.setDirectory(QDir(documents).exists() ? documents : QDir::homePath());
+    if (!spec.defaultName.empty()) dialog.selectFile(QString::fromStdString(spec.defaultName));
+    dialog.show();
+    dialog.raise();
+    dialog.activateWindow();
+    const bool confirmed = dialog.exec() == QDialog::Accepted;
+    dialog.hide();
+    const QStringList files = dialog.selectedFiles();
+    if (!confirmed || files.isEmpty()) return std::nullopt;
+    return std::filesystem::path(files.front().toStdString());
 }
 
 void QtDialogs::returnFocus() {

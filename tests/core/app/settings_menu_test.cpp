@@ -68,9 +68,11 @@ TEST_F(SettingsMenuTest, ChoosingOllamaStoresItAndAsksTheServerForItsModels) {
 
 TEST_F(SettingsMenuTest, TheSystemPromptDialogStoresTheTextOnlyOnOk) {
     start();
+    const int commits = platform.prefs.commits;
     platform.alerts.answers.push_back({kAlertCancelled, "ignored"});
     ASSERT_TRUE(chooseFromSettingsKey("Set System Prompt..."));
-    EXPECT_FALSE(platform.prefs.hasKey("systemPrompt"));
+    EXPECT_EQ(platform.prefs.commits, commits);
+    EXPECT_NE(platform.prefs.stringValue("systemPrompt"), "ignored");
     platform.alerts.answers.push_back({kFirstButton, ""});
     ASSERT_TRUE(chooseFromSettingsKey("Set System Prompt..."));
     EXPECT_EQ(platform.prefs.stringValue("systemPrompt"), "");
@@ -83,8 +85,7 @@ TEST_F(SettingsMenuTest, EscapeChangesNothingAndItemsNotBuiltYetOnlyLog) {
     const int commits = platform.prefs.commits;
     ASSERT_TRUE(chooseFromSettingsKey(std::nullopt));
     EXPECT_EQ(platform.prefs.commits, commits);
-    for (const char* title :
-         {"Sound Output...", "Choose Camera...", "Shortcuts...", "About...", "Check for Updates"}) {
+    for (const char* title : {"Choose Camera...", "Shortcuts...", "Check for Updates"}) {
         ASSERT_TRUE(chooseFromSettingsKey(title));
         EXPECT_TRUE(platform.log.contains(std::string(title) + " not available yet")) << title;
     }

@@ -1,9 +1,11 @@
 // A window of known text for the end-to-end test: Orlo scans it, and it reports every key
-// that reaches it on standard output, so the test can tell which keys Orlo held.
+// and mouse click that reaches it on standard output, so the test can tell which keys Orlo
+// held and that a click Orlo watched still arrived.
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -17,6 +19,10 @@ class KeyReportingWindow final : public QWidget {
     void keyPressEvent(QKeyEvent* event) override {
         std::printf("key %u modifiers %u\n", event->nativeScanCode(),
                     static_cast<unsigned>(event->modifiers().toInt()));
+        std::fflush(stdout);
+    }
+    void mousePressEvent(QMouseEvent* event) override {
+        std::printf("click %d\n", static_cast<int>(event->button()));
         std::fflush(stdout);
     }
 };

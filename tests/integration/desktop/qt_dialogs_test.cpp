@@ -1,6 +1,8 @@
 #include "linux/qt_dialogs/qt_dialogs.hpp"
 
 #include <QApplication>
+#include <QDialog>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -318,6 +320,136 @@ TEST(QtDialogs, ReturningFocusActivatesTheWindowTheUserCameFrom) {
     EXPECT_TRUE(pumpUntil([&] { return X11ActiveWindow::current() == cameFrom; }));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     xcb_disconnect(other);
+}
+
+}  // namespace
+}  // namespace orlo::linux_backend
+
+namespace orlo::linux_backend {
+namespace {
+
+// Listens to what a screen reader is told of this program, from before the dialogs open.
+class Announcements {
+  public:
+    Announcements() {
+        listener_.start("/usr/bin/python3",
+                        {ORLO_ANNOUNCEMENTS, QCoreApplication::applicationName(), "60"});
+        listening_ = pumpUntil([&] { return output().contains("listening"); }, 20s);
+        // The accessibility bridge learns of a new listener only after a while.
+        orlo::testing::pumpFor(1500ms);
+    }
+    ~Announcements() {
+        listener_.kill();
+        listener_.waitForFinished();
+    }
+    bool listening() const { return listening_; }
+    QStringList lines() {
+        QStringList all = output().split('\n', Qt::SkipEmptyParts);
+        all.removeAll("listening");
+        return all;
+    }
+
+  private:
+    QString output() {
+        text_ += QString::fromUtf8(listener_.readAllStandardOutput());
+        return text_;
+    }
+    QProcess listener_;
+    QString text_;
+    bool listening_ = false;
+};
+
+// What the prompt's field holds as its window shows, before the window is active.
+class FieldAtShow final : public QObject {
+  public:
+    FieldAtShow() { qApp->installEventFilter(this); }
+    ~FieldAtShow() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* dialog = qobject_cast<QDialog*>(watched);
+        if (dialog && event->type() == QEvent::Show) {
+            if (auto* field = dialog->findChild<QLineEdit*>()) texts << field->text();
+        }
+        return false;
+    }
+    QStringList texts;
+};
+
+// Orca speaks the events in the order they come: text in the field while its window is not
+// yet active is read before the window's title, and a focus reported then comes first too.
+TEST(QtDialogs, AScreenReaderHearsThePromptsWindowBeforeItsField) {
+    ORLO_REQUIRE_X11();
+    Announcements announcements;
+    ASSERT_TRUE(announcements.listening());
+    FieldAtShow atShow;
+    QtDialogs dialogs;
+    constexpr int kOpenings = 4;
+    for (int i = 0; i < kOpenings; ++i) {
+        QString selected;
+        whenAlertIsActive([&](QWidget& alert) {
+            // Time for the selection to follow the activation before the dialog goes.
+            orlo::testing::pumpFor(300ms);
+            selected = alert.findChild<QLineEdit*>()->selectedText();
+            xdotool("key Escape");
+        });
+        dialogs.runAlert(prompt());
+        EXPECT_EQ(selected, "Analyze the image.") << "opening " << i;
+    }
+    EXPECT_EQ(atShow.texts, QStringList(kOpenings, QString()))
+        << "the field held text before its window was active";
+    orlo::testing::pumpFor(500ms);
+    const QStringList lines = announcements.lines();
+    const QString log = lines.join('\n');
+    bool active = false;
+    int activations = 0, focused = 0;
+    for (const QString& line : lines) {
+        if (line == "activate | dialog | Prompt") {
+            active = true;
+            ++activations;
+        } else if (line == "deactivate | dialog | Prompt") {
+            active = false;
+        } else if (line == "focused | text | Prompt") {
+            ++focused;
+            EXPECT_TRUE(active) << "the field came before the window\n" << log.toStdString();
+        }
+    }
+    EXPECT_EQ(activations, kOpenings) << log.toStdString();
+    EXPECT_EQ(focused, kOpenings) << log.toStdString();
+}
+
+TEST(QtDialogs, TheSaveDialogOffersTheNameAndAnswersTheFileTypedWithItsExtension) {
+    ORLO_REQUIRE_X11();
+    char pattern[] = "/tmp/orlo-save-dialog.XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    SaveDialogSpec spec;
+    spec.title = "Save Your File";
+    spec.message = "Choose a destination and save your file.";
+    spec.fileTypeName = "PNG image";
+    spec.extension = "png";
+    spec.defaultName = "Gedit.png";
+
+    QtDialogs dialogs;
+    QString title, offered, focused, description;
+    whenAlertIsActive([&](QWidget& dialog) {
+        title = dialog.windowTitle();
+        description = dialog.accessibleDescription();
+        auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        focused = field ? "name field" : "elsewhere";
+        offered = field ? field->text() : QString();
+        xdotool("key ctrl+a BackSpace");
+        xdotool("type --delay 20 '" + folder + "/shot'");
+        xdotool("key Return");
+    });
+    EXPECT_EQ(dialogs.runSaveDialog(spec), std::filesystem::path(folder + "/shot.png"));
+    EXPECT_EQ(title, "Save Your File");
+    EXPECT_EQ(description, "Choose a destination and save your file.");
+    EXPECT_EQ(focused, "name field");
+    EXPECT_EQ(offered, "Gedit.png");
+
+    whenAlertIsActive([](QWidget&) { xdotool("key Escape"); });
+    EXPECT_EQ(dialogs.runSaveDialog(spec), std::nullopt);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

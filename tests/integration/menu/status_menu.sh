@@ -84,7 +84,7 @@ popup menu | Orlo
       menu item | Reset Position on Scan
       menu item | Positional Audio
       menu item | Move Mouse | checked
-      menu item | Launch on Login
+      menu item | Launch on Login | checked
       menu item | Log
       menu item | Engine
         popup menu | Engine
