@@ -27,9 +27,9 @@ struct AiTestRig : OwnLog<fakes::RecordingLogger>, AiFakes {
         settings.prompt = "What is this?";
         settings.systemPrompt = "Be brief.";
         target.image = std::make_shared<const Image>(Image::blank(4, 3));
-        ai = std::make_unique<AiDescription>(
-            services(http, encoder, logger),
-            LocalServerAddresses{"http://ollama.test", "http://llama.test"});
+        settings.ollamaAddress = "http://ollama.test";
+        settings.llamaCppAddress = "http://llama.test";
+        ai = std::make_unique<AiDescription>(services(http, encoder, logger));
     }
 
     // The Base64 text the fake encoder's "JPEG" of the 4 by 3 picture becomes.

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
+#include <string_view>
 #include <mutex>
 #include <vector>
 
@@ -100,6 +102,7 @@ struct CurlHttpClient::Shared {
 struct CurlHttpClient::Transfer {
     HttpRequest request;
     Completion completion;
+    BodyPieces pieces;  // set for a streamed request
 
     // Guards the completion: the task's destructor waits here while the completion runs.
     std::mutex completionMutex;
@@ -112,7 +115,18 @@ struct CurlHttpClient::Transfer {
     HeaderList headers;
     std::string body;
     bool tooLong = false;  // the body passed kMaxAnswerBytes and the transfer was stopped
+    std::optional<bool> passingOn;  // streamed: whether this answer's body goes to `pieces`
     char errorText[CURL_ERROR_SIZE] = {};
+
+    // Hands a piece of a streamed body over, unless the task is gone or has finished.
+    bool passOn(std::string_view piece) {
+        std::unique_lock lock(completionMutex);
+        if (detached || finished) return false;
+        completingThread = std::this_thread::get_id();
+        const bool more = pieces(piece);
+        completingThread = {};
+        return more;
+    }
 
     void finish(HttpResult result) {
         std::unique_lock lock(completionMutex);
@@ -134,6 +148,17 @@ using Shared = CurlHttpClient::Shared;
 size_t appendBody(char* data, size_t size, size_t count, void* target) {
     auto& transfer = *static_cast<Transfer*>(target);
     const size_t length = size * count;
+    if (transfer.pieces) {
+        // Only a good answer is streamed; an error page is read whole for its status.
+        if (!transfer.passingOn) {
+            long status = 0;
+            curl_easy_getinfo(transfer.easy.get(), CURLINFO_RESPONSE_CODE, &status);
+            transfer.passingOn = status == 200;
+        }
+        if (*transfer.passingOn) {
+            return transfer.passOn(std::string_view(data, length)) ? length : CURL_WRITEFUNC_ERROR;
+        }
+    }
     if (length > kMaxAnswerBytes - transfer.body.size()) {
         transfer.tooLong = true;
         return CURL_WRITEFUNC_ERROR;
@@ -191,8 +216,18 @@ bool configure(Transfer& transfer) {
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.errorText);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, appendBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
-    // An answer that announces a longer body is refused before it is read.
-    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxAnswerBytes));
+    // An answer that announces a longer body is refused before it is read; a stream has no
+    // length to announce and is only ever handed on.
+    if (!transfer.pieces) {
+        curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE,
+                         static_cast<curl_off_t>(kMaxAnswerBytes));
+    }
+    if (request.idleTimeout.count() > 0) {
+        // libcurl's stall detection: less than one byte a second over the whole period.
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME,
+                         static_cast<long>(request.idleTimeout.count()));
+    }
     curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer);
 
     if (request.method == "GET") {
@@ -326,9 +361,15 @@ CurlHttpClient::~CurlHttpClient() {
 }
 
 std::unique_ptr<HttpTask> CurlHttpClient::start(HttpRequest request, Completion completion) {
+    return startStreaming(std::move(request), nullptr, std::move(completion));
+}
+
+std::unique_ptr<HttpTask> CurlHttpClient::startStreaming(HttpRequest request, BodyPieces pieces,
+                                                         Completion completion) {
     auto transfer = std::make_shared<Transfer>();
     transfer->request = std::move(request);
     transfer->completion = std::move(completion);
+    transfer->pieces = std::move(pieces);
     {
         std::lock_guard lock(shared_->mutex);
         shared_->starting.push_back(transfer);

@@ -44,8 +44,9 @@ struct LoopbackRig : testing_support::OwnLog<fakes::RecordingLogger>, testing_su
         target.image = std::make_shared<const Image>(std::move(picture));
     }
     void build(const std::string& ollama, const std::string& llamaCpp) {
-        ai = std::make_unique<AiDescription>(services(http, encoder, log),
-                                             LocalServerAddresses{ollama, llamaCpp});
+        settings.ollamaAddress = ollama;
+        settings.llamaCppAddress = llamaCpp;
+        ai = std::make_unique<AiDescription>(services(http, encoder, log));
     }
     // Runs main-thread work until the condition holds or 10 s pass.
     bool waitFor(const std::function<bool()>& done) {
