@@ -22,7 +22,10 @@ class ScriptedHttpClient final : public HttpClient {
     };
 
     std::unique_ptr<HttpTask> start(HttpRequest request, Completion completion) override {
-        sent.push_back(std::make_shared<Sent>(Sent{std::move(request), std::move(completion)}));
+        auto entry = std::make_shared<Sent>();
+        entry->request = std::move(request);
+        entry->completion = std::move(completion);
+        sent.push_back(std::move(entry));
         return std::make_unique<Task>(sent.back());
     }
 

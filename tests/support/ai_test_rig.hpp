@@ -37,6 +37,18 @@ struct AiTestRig : OwnLog<fakes::RecordingLogger>, AiFakes {
         const std::string jpeg = "JPEG 4x3";
         return base64Encode(reinterpret_cast<const std::uint8_t*>(jpeg.data()), jpeg.size());
     }
+    // Answers the two questions a llama.cpp engine asks its server before it sends the picture,
+    // by default as a server from before "/props" answers them (which takes the "/completion"
+    // form); returns the index of the request that follows.
+    std::size_t answerLlamaProbes(HttpResult props = {std::nullopt, 404, "File Not Found"},
+                                  HttpResult models = {std::nullopt, 404, "File Not Found"}) {
+        const std::size_t first = http.sent.size() - 1;
+        http.respond(first, std::move(props));
+        mainThread.drain();
+        http.respond(first + 1, std::move(models));
+        mainThread.drain();
+        return first + 2;
+    }
     nlohmann::json body(std::size_t request) const {
         return nlohmann::json::parse(http.request(request).body);
     }

@@ -1,5 +1,7 @@
 #include "core/ai/answer_stream.hpp"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "core/ai/engine.hpp"
@@ -102,12 +104,11 @@ std::vector<std::string> SentenceSplitter::add(std::string_view text) {
         ++i;
     }
     scanned_ = i;
-    if (pending_.size() > kLongestRun) {
-        const auto blank = pending_.rfind(' ', pending_.size() - 2);
-        if (blank != std::string::npos && blank > 0) {
-            emit(blank, 1);
-            scanned_ = 0;
-        }
+    while (pending_.size() > kLongestRun) {
+        const auto blank = pending_.rfind(' ', kLongestRun);
+        if (blank == std::string::npos || blank == 0) break;  // one huge word: wait for its end
+        emit(blank, 1);
+        scanned_ = std::min(scanned_, pending_.size());
     }
     return sentences;
 }
