@@ -16,7 +16,7 @@ class ScriptedHttpClient final : public HttpClient {
     struct Sent {
         HttpRequest request;
         Completion completion;
-        BodyPieces pieces;  // set for a streamed request
+        BodyPieces pieces;       // set for a streamed request
         bool destroyed = false;  // the task was dropped: the completion must never run
         bool cancelled = false;
     };

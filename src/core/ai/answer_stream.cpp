@@ -55,9 +55,9 @@ StreamEvent readChatEvent(const json& event) {
         return result;
     }
     if (const auto usage = event.find("usage"); usage != event.end() && usage->is_object()) {
-        result.usage = TokenUsage{countOf(*usage, "prompt_tokens"),
-                                  countOf(*usage, "completion_tokens"),
-                                  countOf(*usage, "total_tokens")};
+        result.usage =
+            TokenUsage{countOf(*usage, "prompt_tokens"), countOf(*usage, "completion_tokens"),
+                       countOf(*usage, "total_tokens")};
     }
     const auto choices = event.find("choices");
     if (choices == event.end() || !choices->is_array() || choices->empty()) return result;
@@ -192,7 +192,9 @@ void AnswerStream::line(std::string_view text, Step& step) {
         // llama.cpp names a failure in a field of its own.
         json error = json::parse(value, nullptr, false);
         fail(kServerReportedError +
-                 (error.is_discarded() ? std::string(value) : errorWords(error.contains("error") ? error["error"] : error)),
+                 (error.is_discarded()
+                      ? std::string(value)
+                      : errorWords(error.contains("error") ? error["error"] : error)),
              step);
     }
 }

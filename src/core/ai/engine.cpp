@@ -11,8 +11,9 @@ void describe(EngineAsking& engine, const Image& image, const Settings& settings
     };
     if (settings.speakWhileAnswering) {
         // Every word has been said by the time the whole answer is there.
-        engine.ask(image, settings.systemPrompt, settings.prompt, [](const Reply&, std::string) {},
-                   speakIt);
+        engine.ask(
+            image, settings.systemPrompt, settings.prompt, [](const Reply&, std::string) {},
+            speakIt);
         return;
     }
     engine.ask(image, settings.systemPrompt, settings.prompt, speakIt, nullptr);

@@ -94,8 +94,8 @@ std::string gptUsageLines(const GptResponse::Usage& usage, bool withCost) {
                         "\nCompletion tokens: " + std::to_string(usage.completionTokens) +
                         "\nTotal tokens: " + std::to_string(usage.totalTokens);
     if (withCost) {
-        lines += "\nCost: " + formatCost(gptCost(usage.promptTokens, usage.completionTokens)) +
-                 " cents";
+        lines +=
+            "\nCost: " + formatCost(gptCost(usage.promptTokens, usage.completionTokens)) + " cents";
     }
     return lines;
 }
@@ -166,15 +166,15 @@ void GptEngine::askWithKey(const Image& image, const std::string& systemPrompt,
             return gptUsageLines({usage.promptTokens, usage.completionTokens, usage.totalTokens},
                                  withCost);
         };
-        streamAnswer(s_, std::move(request), kGptServiceName, std::move(how),
-                     std::move(sentences), std::move(completion));
+        streamAnswer(s_, std::move(request), kGptServiceName, std::move(how), std::move(sentences),
+                     std::move(completion));
         return;
     }
-    s_.exchange.performRequest(std::move(request), "POST", kGptServiceName,
-                               [this, withCost, completion = std::move(completion)](
-                                   const Reply& reply, std::string body) {
-                                   handleAnswer(reply, body, completion, withCost);
-                               });
+    s_.exchange.performRequest(
+        std::move(request), "POST", kGptServiceName,
+        [this, withCost, completion = std::move(completion)](const Reply& reply, std::string body) {
+            handleAnswer(reply, body, completion, withCost);
+        });
 }
 
 void GptEngine::handleAnswer(const Reply& reply, const std::string& body,

@@ -26,7 +26,7 @@ HttpExchange::HttpExchange(HttpClient& client, MainThread& mainThread, SpeechOut
 HttpExchange::~HttpExchange() = default;
 
 Reply HttpExchange::begin(HttpRequest& request, std::string method,
-                         const std::optional<std::string>& serviceName) {
+                          const std::optional<std::string>& serviceName) {
     request.method = std::move(method);
     request.timeout = kRequestTimeout;
     bool hasContentType = false;
@@ -60,11 +60,11 @@ void HttpExchange::performRequest(HttpRequest request, std::string method,
 void HttpExchange::performQuery(HttpRequest request, std::string method,
                                 std::optional<std::string> serviceName, ResultHandler handler) {
     const Reply reply = begin(request, std::move(method), serviceName);
-    slot_ = client_.start(std::move(request),
-                          [reply, handler = std::move(handler)](HttpResult result) {
-                              if (result.error && result.error->cancelled) return;
-                              handler(reply, std::move(result));
-                          });
+    slot_ =
+        client_.start(std::move(request), [reply, handler = std::move(handler)](HttpResult result) {
+            if (result.error && result.error->cancelled) return;
+            handler(reply, std::move(result));
+        });
 }
 
 void HttpExchange::performStreaming(HttpRequest request, std::string method,

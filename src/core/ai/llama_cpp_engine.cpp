@@ -41,10 +41,10 @@ StreamEvent readCompletionEvent(const json& event) {
     }
     StreamEvent result;
     if (const auto error = event.find("error"); error != event.end() && !error->is_null()) {
-        result.error = error->is_object() && error->contains("message") &&
-                               (*error)["message"].is_string()
-                           ? (*error)["message"].get<std::string>()
-                           : error->dump();
+        result.error =
+            error->is_object() && error->contains("message") && (*error)["message"].is_string()
+                ? (*error)["message"].get<std::string>()
+                : error->dump();
         return result;
     }
     if (const auto text = event.find("content"); text != event.end() && text->is_string()) {
@@ -78,8 +78,8 @@ LlamaCppServer judgeLlamaCppServer(const HttpResult& props, const HttpResult& mo
         const auto modalities = about.find("modalities");
         if (modalities != about.end() && modalities->is_object()) {
             const auto vision = modalities->find("vision");
-            const bool reads = vision != modalities->end() && vision->is_boolean() &&
-                               vision->get<bool>();
+            const bool reads =
+                vision != modalities->end() && vision->is_boolean() && vision->get<bool>();
             server.form = reads ? LlamaCppForm::chat : LlamaCppForm::noVision;
             return server;
         }
@@ -98,7 +98,7 @@ LlamaCppServer judgeLlamaCppServer(const HttpResult& props, const HttpResult& mo
     const json described = firstOf(list, "models");
     if (described.is_object() && described.contains("capabilities")) {
         server.form = contains(described["capabilities"], "multimodal") ? LlamaCppForm::chat
-                                                                         : LlamaCppForm::noVision;
+                                                                        : LlamaCppForm::noVision;
         return server;
     }
     // The chat template came with the chat form; a server without it still reads
@@ -137,13 +137,13 @@ std::string LlamaCppEngine::chatRequestBody(const std::string& model, const std:
                                             const std::string& jpegBase64, bool stream) {
     json body = {
         {"messages",
-         json::array({{{"role", "user"},
-                       {"content",
-                        json::array({
-                            {{"type", "text"}, {"text", prompt}},
-                            {{"type", "image_url"},
-                             {"image_url", {{"url", "data:image/jpeg;base64," + jpegBase64}}}},
-                        })}}})},
+         json::array(
+             {{{"role", "user"},
+               {"content", json::array({
+                               {{"type", "text"}, {"text", prompt}},
+                               {{"type", "image_url"},
+                                {"image_url", {{"url", "data:image/jpeg;base64," + jpegBase64}}}},
+                           })}}})},
         {"temperature", kTemperature},
         {"max_tokens", kMaxTokens},
         {"stream", stream},
@@ -177,8 +177,8 @@ void LlamaCppEngine::ask(const Image& image, const std::string&, const std::stri
                 models.url = serviceUrl(s_.settings.llamaCppAddress, "/v1/models");
                 s_.exchange.performQuery(
                     std::move(models), "GET", std::nullopt,
-                    [this, question, aboutServer = std::move(aboutServer)](
-                        const Reply& reply, HttpResult modelList) {
+                    [this, question, aboutServer = std::move(aboutServer)](const Reply& reply,
+                                                                           HttpResult modelList) {
                         if (modelList.error) {
                             reply.speakWithSynthesizer(*HttpExchange::failureText(modelList));
                             return;
@@ -198,8 +198,8 @@ void LlamaCppEngine::send(std::shared_ptr<Question> question, const LlamaCppServ
     const bool stream = question->sentences != nullptr;
     HttpRequest request;
     const bool chat = server.form == LlamaCppForm::chat;
-    request.url = serviceUrl(s_.settings.llamaCppAddress, chat ? "/v1/chat/completions"
-                                                               : "/completion");
+    request.url =
+        serviceUrl(s_.settings.llamaCppAddress, chat ? "/v1/chat/completions" : "/completion");
     request.body = chat ? chatRequestBody(server.model, question->prompt, question->image64, stream)
                         : requestBody(question->prompt, question->image64, stream);
     // The picture is in the body now; the question need not keep a second copy.
@@ -220,21 +220,20 @@ void LlamaCppEngine::send(std::shared_ptr<Question> question, const LlamaCppServ
                      std::move(question->sentences), std::move(question->completion));
         return;
     }
-    s_.exchange.performQuery(
-        std::move(request), "POST", kLlamaCppServiceName,
-        [this, chat, refused, completion = std::move(question->completion)](const Reply& reply,
-                                                                            HttpResult result) {
-            if (refused(reply, result)) return;
-            if (auto failure = HttpExchange::failureText(result)) {
-                reply.speakWithSynthesizer(std::move(*failure));
-                return;
-            }
-            if (chat) {
-                handleChatAnswer(reply, result.body, completion);
-            } else {
-                handleAnswer(reply, result.body, completion);
-            }
-        });
+    s_.exchange.performQuery(std::move(request), "POST", kLlamaCppServiceName,
+                             [this, chat, refused, completion = std::move(question->completion)](
+                                 const Reply& reply, HttpResult result) {
+                                 if (refused(reply, result)) return;
+                                 if (auto failure = HttpExchange::failureText(result)) {
+                                     reply.speakWithSynthesizer(std::move(*failure));
+                                     return;
+                                 }
+                                 if (chat) {
+                                     handleChatAnswer(reply, result.body, completion);
+                                 } else {
+                                     handleAnswer(reply, result.body, completion);
+                                 }
+                             });
 }
 
 void LlamaCppEngine::handleAnswer(const Reply& reply, const std::string& body,

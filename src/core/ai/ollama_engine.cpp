@@ -83,7 +83,7 @@ std::vector<std::string> imageModelNames(const std::vector<OllamaModel>& models)
 bool readsPictures(const OllamaModel& listed, const HttpResult& shown) {
     const bool hasClip = [&] {
         return listed.families && std::find(listed.families->begin(), listed.families->end(),
-                                             kImageFamily) != listed.families->end();
+                                            kImageFamily) != listed.families->end();
     }();
     if (shown.error || shown.status != 200) return hasClip;
     const json answer = json::parse(shown.body, nullptr, false);
@@ -92,10 +92,9 @@ bool readsPictures(const OllamaModel& listed, const HttpResult& shown) {
         capabilities != answer.end() && capabilities->is_array()) {
         return contains(*capabilities, kVisionCapability);
     }
-    if (const auto details = answer.find("details"); details != answer.end() &&
-                                                     details->is_object() &&
-                                                     contains(details->value("families", json()),
-                                                              kImageFamily)) {
+    if (const auto details = answer.find("details");
+        details != answer.end() && details->is_object() &&
+        contains(details->value("families", json()), kImageFamily)) {
         return true;
     }
     return hasClip;
@@ -184,8 +183,8 @@ void OllamaEngine::showModels(std::shared_ptr<const std::vector<OllamaModel>> mo
     }
     HttpRequest request;
     request.url = serviceUrl(s_.settings.ollamaAddress, "/api/show");
-    request.body = json{{"model", (*models)[next].name}}.dump(-1, ' ', false,
-                                                               json::error_handler_t::replace);
+    request.body =
+        json{{"model", (*models)[next].name}}.dump(-1, ' ', false, json::error_handler_t::replace);
     s_.exchange.performQuery(
         std::move(request), "POST", std::nullopt,
         [this, models, next, found = std::move(found)](const Reply& reply,

@@ -21,7 +21,6 @@ enum class ServiceSetting { openAIEndpoint, openAIModel, ollamaAddress, llamaCpp
 // A text-entry dialog prefilled with the setting; "Save" stores the text (an empty one brings
 // the usual value back) and saves the settings. An address must be an http or https one; any
 // other text is logged and changes nothing. Answers whether the setting changed. Main thread.
-bool editServiceSetting(Dialogs& dialogs, Settings& settings, Logger& logger,
-                        ServiceSetting which);
+bool editServiceSetting(Dialogs& dialogs, Settings& settings, Logger& logger, ServiceSetting which);
 
 }  // namespace orlo

@@ -3,10 +3,11 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string_view>
-#include <mutex>
 #include <vector>
 
 #include "orlo/version.hpp"
@@ -114,8 +115,10 @@ struct CurlHttpClient::Transfer {
     EasyHandle easy;
     HeaderList headers;
     std::string body;
-    bool tooLong = false;  // the body passed kMaxAnswerBytes and the transfer was stopped
+    bool tooLong = false;           // the body passed kMaxAnswerBytes and the transfer was stopped
     std::optional<bool> passingOn;  // streamed: whether this answer's body goes to `pieces`
+    std::chrono::steady_clock::time_point lastActivity;  // the last byte sent or received
+    curl_off_t uploaded = 0;
     char errorText[CURL_ERROR_SIZE] = {};
 
     // Hands a piece of a streamed body over, unless the task is gone or has finished.
@@ -148,6 +151,7 @@ using Shared = CurlHttpClient::Shared;
 size_t appendBody(char* data, size_t size, size_t count, void* target) {
     auto& transfer = *static_cast<Transfer*>(target);
     const size_t length = size * count;
+    transfer.lastActivity = std::chrono::steady_clock::now();
     if (transfer.pieces) {
         // Only a good answer is streamed; an error page is read whole for its status.
         if (!transfer.passingOn) {
@@ -219,15 +223,9 @@ bool configure(Transfer& transfer) {
     // An answer that announces a longer body is refused before it is read; a stream has no
     // length to announce and is only ever handed on.
     if (!transfer.pieces) {
-        curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE,
-                         static_cast<curl_off_t>(kMaxAnswerBytes));
+        curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxAnswerBytes));
     }
-    if (request.idleTimeout.count() > 0) {
-        // libcurl's stall detection: less than one byte a second over the whole period.
-        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME,
-                         static_cast<long>(request.idleTimeout.count()));
-    }
+    transfer.lastActivity = std::chrono::steady_clock::now();
     curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer);
 
     if (request.method == "GET") {
@@ -333,6 +331,26 @@ void runNetworkThread(std::shared_ptr<Shared> shared) {
             HttpResult result = resultOf(*transfer, message->data.result);
             remove(transfer);
             transfer->finish(std::move(result));
+        }
+        // libcurl's own speed limit averages over several seconds; silence is measured here.
+        const auto now = std::chrono::steady_clock::now();
+        std::vector<std::shared_ptr<Transfer>> stalled;
+        for (auto& [easy, transfer] : active) {
+            if (transfer->request.idleTimeout.count() == 0) continue;
+            curl_off_t uploaded = 0;
+            curl_easy_getinfo(easy, CURLINFO_SIZE_UPLOAD_T, &uploaded);
+            if (uploaded != transfer->uploaded) {
+                transfer->uploaded = uploaded;
+                transfer->lastActivity = now;
+            }
+            if (now - transfer->lastActivity >= transfer->request.idleTimeout) {
+                stalled.push_back(transfer);
+            }
+        }
+        for (auto& transfer : stalled) {
+            remove(transfer);
+            transfer->finish(HttpResult{
+                HttpError{false, describeCurlError(CURLE_OPERATION_TIMEDOUT)}, std::nullopt, {}});
         }
         curl_multi_poll(multi, nullptr, 0, kPollMilliseconds, nullptr);
     }

@@ -167,7 +167,8 @@ TEST(Explore, UnusableAnswersAreSpokenAndLeaveNavigationOff) {
 TEST(Explore, TwoFencedBlocksUseTheFirst) {
     AiTestRig rig(Engine::llamaCpp);
     startExplore(rig);
-    rig.http.respondOk(rig.answerLlamaProbes(), llamaAnswer("```json\n" + kAreas + "\n```\nor\n```json\n[]\n```"));
+    rig.http.respondOk(rig.answerLlamaProbes(),
+                       llamaAnswer("```json\n" + kAreas + "\n```\nor\n```json\n[]\n```"));
     rig.mainThread.drain();
     EXPECT_EQ(rig.navigation.lines.size(), 2u);
 }

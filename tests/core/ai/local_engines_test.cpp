@@ -37,9 +37,9 @@ void answerModelList(AiTestRig& rig, const std::string& list, std::vector<HttpRe
     rig.ai->askAboutImage(nullptr);
     rig.http.respondOk(rig.http.sent.size() - 1, list);
     rig.mainThread.drain();
-    for (std::size_t i = 0; rig.http.request(rig.http.sent.size() - 1).url ==
-                                "http://ollama.test/api/show" &&
-                            rig.http.sent.back()->completion;
+    for (std::size_t i = 0;
+         rig.http.request(rig.http.sent.size() - 1).url == "http://ollama.test/api/show" &&
+         rig.http.sent.back()->completion;
          ++i) {
         rig.http.respond(rig.http.sent.size() - 1, i < shows.size() ? shows[i] : kNotFound);
         rig.mainThread.drain();
@@ -102,14 +102,16 @@ TEST(Ollama, ModelChoiceFollowsTheServersCapabilitiesOrElseTheClipFamily) {
         EXPECT_EQ(rig.http.sent.size(), 1 + test.models.size()) << "one question per model";
         EXPECT_EQ(rig.ai->ollama().model(), test.chosen);
         EXPECT_TRUE(rig.dialogs.shown.empty());
-        EXPECT_EQ(rig.speech.synthesized(),
-                  test.chosen ? Strings{} : Strings{"No Ollama model that reads pictures is installed."});
+        EXPECT_EQ(
+            rig.speech.synthesized(),
+            test.chosen ? Strings{} : Strings{"No Ollama model that reads pictures is installed."});
     }
 }
 
 TEST(Ollama, EachModelIsShownByName) {
     AiTestRig rig(Engine::ollama);
-    answerModelList(rig, modelList({model("llama3:latest", {"llama"}), model("gemma3", {"gemma3"})}),
+    answerModelList(rig,
+                    modelList({model("llama3:latest", {"llama"}), model("gemma3", {"gemma3"})}),
                     {capabilities({"completion"}), capabilities({"vision"})});
     ASSERT_EQ(rig.http.sent.size(), 3u);
     for (std::size_t i : {1u, 2u}) {
@@ -125,7 +127,8 @@ TEST(Ollama, EachModelIsShownByName) {
 TEST(Ollama, RepeatedAsksWithoutAPictureModelSayWhyEachTime) {
     AiTestRig rig(Engine::ollama);
     for (int ask = 0; ask < 3; ++ask) {
-        answerModelList(rig, modelList({model("llama3", {"llama"})}), {capabilities({"completion"})});
+        answerModelList(rig, modelList({model("llama3", {"llama"})}),
+                        {capabilities({"completion"})});
     }
     EXPECT_EQ(rig.http.sent.size(), 6u);
     EXPECT_EQ(rig.speech.synthesized(), Strings(3, kNoOllamaPictureModel));
@@ -274,13 +277,15 @@ TEST(LlamaCpp, TheServersAnswersDecideHowThePictureIsSent) {
          {{{"id", "gemma-3-4b-it-Q4_K_M.gguf"},
            {"object", "model"},
            {"owned_by", "llamacpp"},
-           {"architecture", {{"input_modalities", {"text", "image"}}, {"output_modalities", {"text"}}}}}}}};
+           {"architecture",
+            {{"input_modalities", {"text", "image"}}, {"output_modalities", {"text"}}}}}}}};
     const json textModels = {
         {"object", "list"},
         {"data",
          {{{"id", "llama-3.1-8b.gguf"},
            {"architecture", {{"input_modalities", {"text"}}, {"output_modalities", {"text"}}}}}}}};
-    const json plainModels = {{"object", "list"}, {"data", {{{"id", "m.gguf"}, {"object", "model"}}}}};
+    const json plainModels = {{"object", "list"},
+                              {"data", {{{"id", "m.gguf"}, {"object", "model"}}}}};
     struct Case {
         const char* server;
         HttpResult props;
@@ -289,14 +294,16 @@ TEST(LlamaCpp, TheServersAnswersDecideHowThePictureIsSent) {
         std::string model;
     };
     const std::vector<Case> cases = {
-        {"today, with a projector", answered({{"modalities", {{"vision", true}, {"audio", false}}}}),
-         answered(plainModels), LlamaCppForm::chat, "m.gguf"},
-        {"today, text only", answered({{"modalities", {{"vision", false}}}, {"chat_template", "x"}}),
+        {"today, with a projector",
+         answered({{"modalities", {{"vision", true}, {"audio", false}}}}), answered(plainModels),
+         LlamaCppForm::chat, "m.gguf"},
+        {"today, text only",
+         answered({{"modalities", {{"vision", false}}}, {"chat_template", "x"}}),
          answered(visionModels), LlamaCppForm::noVision, "gemma-3-4b-it-Q4_K_M.gguf"},
-        {"modalities without a vision flag", answered({{"modalities", json::object()}}),
-         kNotFound, LlamaCppForm::noVision, ""},
-        {"the model list names image input", answered({{"total_slots", 1}}),
-         answered(visionModels), LlamaCppForm::chat, "gemma-3-4b-it-Q4_K_M.gguf"},
+        {"modalities without a vision flag", answered({{"modalities", json::object()}}), kNotFound,
+         LlamaCppForm::noVision, ""},
+        {"the model list names image input", answered({{"total_slots", 1}}), answered(visionModels),
+         LlamaCppForm::chat, "gemma-3-4b-it-Q4_K_M.gguf"},
         {"the model list names text input only", answered({{"total_slots", 1}}),
          answered(textModels), LlamaCppForm::noVision, "llama-3.1-8b.gguf"},
         {"several models, one multimodal", failed(400, "{}"),
@@ -330,7 +337,8 @@ TEST(LlamaCpp, AServerWithoutVisionIsSaidSoAndNothingIsSent) {
     rig.answerLlamaProbes(answered({{"modalities", {{"vision", false}}}}), kNotFound);
     EXPECT_EQ(rig.http.request(1).url, "http://llama.test/v1/models");
     EXPECT_EQ(rig.http.sent.size(), 2u);
-    EXPECT_EQ(rig.speech.synthesized(), Strings{"The llama.cpp server has no vision model loaded."});
+    EXPECT_EQ(rig.speech.synthesized(),
+              Strings{"The llama.cpp server has no vision model loaded."});
     EXPECT_TRUE(rig.clipboard.texts.empty());
 }
 
@@ -338,9 +346,8 @@ TEST(LlamaCpp, ChatFormCarriesThePromptAndThePictureAsADataAddress) {
     AiTestRig rig(Engine::llamaCpp);
     rig.settings.prompt = "Say \"hi\"\nthen stop";
     rig.ai->askAboutImage(nullptr);
-    const std::size_t sent =
-        rig.answerLlamaProbes(answered({{"modalities", {{"vision", true}}}}),
-                              answered({{"data", {{{"id", "gemma3.gguf"}}}}}));
+    const std::size_t sent = rig.answerLlamaProbes(answered({{"modalities", {{"vision", true}}}}),
+                                                   answered({{"data", {{{"id", "gemma3.gguf"}}}}}));
     ASSERT_EQ(rig.http.sent.size(), 3u);
     EXPECT_EQ(rig.http.request(sent).url, "http://llama.test/v1/chat/completions");
     EXPECT_EQ(rig.http.request(sent).method, "POST");
@@ -359,14 +366,16 @@ TEST(LlamaCpp, ChatFormCarriesThePromptAndThePictureAsADataAddress) {
                        {{"type", "image_url"},
                         {"image_url",
                          {{"url", "data:image/jpeg;base64," + AiTestRig::imageBase64()}}}}}}}}));
-    EXPECT_EQ(rig.speech.synthesized(), Strings{"Getting response from Llama.Cpp... Please wait..."});
+    EXPECT_EQ(rig.speech.synthesized(),
+              Strings{"Getting response from Llama.Cpp... Please wait..."});
 
-    rig.http.respondOk(sent, json{{"choices", {{{"index", 0},
-                                                {"message", {{"role", "assistant"},
-                                                             {"content", " A cat on a mat."}}},
-                                                {"finish_reason", "stop"}}}},
-                                  {"usage", {{"prompt_tokens", 300}}}}
-                                 .dump());
+    rig.http.respondOk(
+        sent, json{{"choices",
+                    {{{"index", 0},
+                      {"message", {{"role", "assistant"}, {"content", " A cat on a mat."}}},
+                      {"finish_reason", "stop"}}}},
+                   {"usage", {{"prompt_tokens", 300}}}}
+                  .dump());
     rig.mainThread.drain();
     EXPECT_EQ(rig.speech.spoken(), Strings{" A cat on a mat."});
     EXPECT_EQ(rig.clipboard.texts, Strings{" A cat on a mat."});
@@ -382,13 +391,17 @@ TEST(LlamaCpp, AChatFormRefusingThePictureIsSaidAsNoVision) {
     };
     const std::vector<Case> cases = {
         {"no projector",
-         failed(500, R"({"error":{"code":500,"message":"image input is not supported - hint: if this is unexpected, you may need to provide the mmproj","type":"server_error"}})"),
+         failed(
+             500,
+             R"({"error":{"code":500,"message":"image input is not supported - hint: if this is unexpected, you may need to provide the mmproj","type":"server_error"}})"),
          kLlamaCppNoVision},
         {"before multimodal chat",
-         failed(500, R"({"error":{"code":500,"message":"Failed to parse messages: Unsupported content part type: \"image_url\"","type":"server_error"}})"),
+         failed(
+             500,
+             R"({"error":{"code":500,"message":"Failed to parse messages: Unsupported content part type: \"image_url\"","type":"server_error"}})"),
          kLlamaCppNoVision},
-        {"another failure keeps its status", failed(503, R"({"error":{"message":"Loading model"}})"),
-         "HTTP Error: Status code 503"},
+        {"another failure keeps its status",
+         failed(503, R"({"error":{"message":"Loading model"}})"), "HTTP Error: Status code 503"},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.server);
@@ -425,8 +438,8 @@ TEST(LlamaCpp, ANewerAskDropsTheProbesOfTheOlder) {
     rig.mainThread.drain();
     ASSERT_EQ(rig.http.sent.size(), 2u);
     EXPECT_EQ(rig.http.request(1).url, "http://llama.test/props");
-    const std::size_t sent = rig.answerLlamaProbes(answered({{"modalities", {{"vision", true}}}}),
-                                                   kNotFound);
+    const std::size_t sent =
+        rig.answerLlamaProbes(answered({{"modalities", {{"vision", true}}}}), kNotFound);
     EXPECT_EQ(sent, 3u);
     EXPECT_EQ(rig.http.sent.size(), 4u);
     EXPECT_EQ(rig.speech.synthesized().size(), 1u);

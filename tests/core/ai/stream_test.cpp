@@ -20,12 +20,18 @@ TEST(SentenceSplitter, SentencesEndAtFullStopsFollowedByBlanksAndAtLineFeeds) {
         std::string rest;
     };
     const std::vector<Case> cases = {
-        {"two sentences in pieces", {"A do", "g. It ru", "ns! Wh", "y?"}, {"A dog.", "It runs!"},
+        {"two sentences in pieces",
+         {"A do", "g. It ru", "ns! Wh", "y?"},
+         {"A dog.", "It runs!"},
          "Why?"},
         {"a stop at the end of a piece waits for the next", {"Done.", " Next"}, {"Done."}, "Next"},
-        {"numbers and names keep their dots", {"Version 3.5 of example.com is out. "},
-         {"Version 3.5 of example.com is out."}, ""},
-        {"line feeds end list items", {"- one\n- two\n\n- thr", "ee"}, {"- one", "- two"},
+        {"numbers and names keep their dots",
+         {"Version 3.5 of example.com is out. "},
+         {"Version 3.5 of example.com is out."},
+         ""},
+        {"line feeds end list items",
+         {"- one\n- two\n\n- thr", "ee"},
+         {"- one", "- two"},
          "- three"},
         {"blanks only give nothing", {"  \n \n"}, {}, ""},
     };
@@ -56,16 +62,20 @@ TEST(SentenceSplitter, ALongRunWithoutFullStopIsCutAtABlank) {
 std::string chunk(const std::string& text) {
     return "data: " +
            json{{"object", "chat.completion.chunk"},
-                {"choices", {{{"index", 0}, {"delta", {{"content", text}}}, {"finish_reason", nullptr}}}}}
+                {"choices",
+                 {{{"index", 0}, {"delta", {{"content", text}}}, {"finish_reason", nullptr}}}}}
                .dump() +
            "\n\n";
 }
 const std::string kRoleOnly =
-    "data: {\"choices\":[{\"index\":0,\"delta\":{\"role\":\"assistant\"},\"finish_reason\":null}]}\n\n";
+    "data: "
+    "{\"choices\":[{\"index\":0,\"delta\":{\"role\":\"assistant\"},\"finish_reason\":null}]}\n\n";
 const std::string kFinish =
     "data: {\"choices\":[{\"index\":0,\"delta\":{},\"finish_reason\":\"stop\"}]}\n\n";
 const std::string kUsage =
-    "data: {\"choices\":[],\"usage\":{\"prompt_tokens\":9,\"completion_tokens\":4,\"total_tokens\":13}}\n\n";
+    "data: "
+    "{\"choices\":[],\"usage\":{\"prompt_tokens\":9,\"completion_tokens\":4,\"total_tokens\":13}}"
+    "\n\n";
 const std::string kDone = "data: [DONE]\n\n";
 
 // Whatever goes wrong in a stream is said once, and only whole sentences are ever spoken.
@@ -78,22 +88,39 @@ TEST(AnswerStream, ServerSentEventsGoodAndBad) {
         std::string text;
     };
     const std::vector<Case> cases = {
-        {"a whole answer", kRoleOnly + chunk("A cat. ") + chunk("On a mat") + kFinish + kUsage + kDone,
-         {"A cat.", "On a mat"}, std::nullopt, "A cat. On a mat"},
+        {"a whole answer",
+         kRoleOnly + chunk("A cat. ") + chunk("On a mat") + kFinish + kUsage + kDone,
+         {"A cat.", "On a mat"},
+         std::nullopt,
+         "A cat. On a mat"},
         {"comments and carriage returns",
-         ": keep-alive\r\n\r\n" + chunk("Hi.") + "data: [DONE]\r\n\r\n", {"Hi."}, std::nullopt, "Hi."},
+         ": keep-alive\r\n\r\n" + chunk("Hi.") + "data: [DONE]\r\n\r\n",
+         {"Hi."},
+         std::nullopt,
+         "Hi."},
         {"cut in the middle", kRoleOnly + chunk("One. Tw"), {"One."}, kAnswerBrokeOff, "One. Tw"},
-        {"a line that is not JSON", chunk("One. ") + "data: {not json\n\n" + chunk("Two. ") + kDone,
-         {"One."}, "Error decoding JSON: ", "One. "},
+        {"a line that is not JSON",
+         chunk("One. ") + "data: {not json\n\n" + chunk("Two. ") + kDone,
+         {"One."},
+         "Error decoding JSON: ",
+         "One. "},
         {"events without text only", kRoleOnly + kFinish + kDone, {}, kAnswerHeldNoText, ""},
-        {"an error event", chunk("One. ") + "data: {\"error\":{\"message\":\"Rate limit\"}}\n\n",
-         {"One."}, std::string(kServerReportedError) + "Rate limit", "One. "},
+        {"an error event",
+         chunk("One. ") + "data: {\"error\":{\"message\":\"Rate limit\"}}\n\n",
+         {"One."},
+         std::string(kServerReportedError) + "Rate limit",
+         "One. "},
         {"llama.cpp's error field",
-         chunk("One. ") + "error: {\"code\":500,\"message\":\"slot gone\"}\n\n", {"One."},
-         std::string(kServerReportedError) + "slot gone", "One. "},
+         chunk("One. ") + "error: {\"code\":500,\"message\":\"slot gone\"}\n\n",
+         {"One."},
+         std::string(kServerReportedError) + "slot gone",
+         "One. "},
         {"an event of another shape", "data: [1, 2]\n\n", {}, "Error decoding JSON: ", ""},
-        {"the last event without a blank line after it", chunk("Last.").substr(0, chunk("Last.").size() - 2) + "\n\n" + "data: [DONE]",
-         {"Last."}, std::nullopt, "Last."},
+        {"the last event without a blank line after it",
+         chunk("Last.").substr(0, chunk("Last.").size() - 2) + "\n\n" + "data: [DONE]",
+         {"Last."},
+         std::nullopt,
+         "Last."},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
@@ -153,7 +180,8 @@ TEST(StreamedAnswer, OpenAISentencesAreSpokenAsTheyArriveAndTheClipboardGetsTheW
 
     EXPECT_EQ(rig.spokenAfter(0, kRoleOnly + chunk("A red ")), Strings{});
     EXPECT_EQ(rig.spokenAfter(0, chunk("square. It ")), Strings{"A red square."});
-    EXPECT_EQ(rig.spokenAfter(0, chunk("is big.\n") + chunk("The end")), (Strings{"A red square.", "It is big."}));
+    EXPECT_EQ(rig.spokenAfter(0, chunk("is big.\n") + chunk("The end")),
+              (Strings{"A red square.", "It is big."}));
     rig.spokenAfter(0, kFinish + kUsage + kDone);
     EXPECT_TRUE(rig.clipboard.texts.empty()) << "the clipboard waits for the end";
     rig.http.respond(0, HttpResult{std::nullopt, 200, ""});
@@ -187,12 +215,17 @@ TEST(StreamedAnswer, FailuresHalfWayAreSaidOnceAndKeepWhatArrived) {
         std::string said;
     };
     const std::vector<Case> cases = {
-        {"connection lost", "", {HttpError{false, "The network connection was lost."}, {}, {}},
+        {"connection lost",
+         "",
+         {HttpError{false, "The network connection was lost."}, {}, {}},
          "Connection error: The network connection was lost."},
-        {"stalled server", "", {HttpError{false, "The request timed out."}, {}, {}},
+        {"stalled server",
+         "",
+         {HttpError{false, "The request timed out."}, {}, {}},
          "Connection error: The request timed out."},
         {"clean end without the last event", "", {std::nullopt, 200, ""}, kAnswerBrokeOff},
-        {"a line that is not JSON", "data: <html>\n\n",
+        {"a line that is not JSON",
+         "data: <html>\n\n",
          {HttpError{false, "The request failed: Failed writing received data."}, {}, {}},
          "Error decoding JSON: "},
     };
@@ -218,15 +251,16 @@ TEST(StreamedAnswer, AnErrorStatusIsSaidAsWithoutStreaming) {
     rig.ai->askAboutImage(nullptr);
     rig.http.respond(0, HttpResult{std::nullopt, 401, R"({"error":{"message":"bad key"}})"});
     rig.mainThread.drain();
-    EXPECT_EQ(rig.speech.synthesized(),
-              (Strings{"Getting response from GPT... Please wait...", "HTTP Error: Status code 401"}));
+    EXPECT_EQ(rig.speech.synthesized(), (Strings{"Getting response from GPT... Please wait...",
+                                                 "HTTP Error: Status code 401"}));
     EXPECT_TRUE(rig.clipboard.texts.empty());
 }
 
 TEST(StreamedAnswer, OllamaStreamsJsonLines) {
     StreamRig rig(Engine::ollama);
     rig.ai->askAboutImage(nullptr);
-    rig.http.respondOk(0, json{{"models", {{{"name", "llava"}, {"details", {{"families", {"clip"}}}}}}}}.dump());
+    rig.http.respondOk(
+        0, json{{"models", {{{"name", "llava"}, {"details", {{"families", {"clip"}}}}}}}}.dump());
     rig.mainThread.drain();
     rig.http.respond(1, HttpResult{std::nullopt, 404, ""});
     rig.mainThread.drain();
@@ -258,8 +292,8 @@ TEST(StreamedAnswer, LlamaCppChatStreamsAndARefusedPictureIsSaidAsNoVision) {
     StreamRig rig(Engine::llamaCpp);
     rig.ai->askAboutImage(nullptr);
     const json vision = {{"modalities", {{"vision", true}}}};
-    std::size_t sent = rig.answerLlamaProbes({std::nullopt, 200, vision.dump()},
-                                             {std::nullopt, 404, ""});
+    std::size_t sent =
+        rig.answerLlamaProbes({std::nullopt, 200, vision.dump()}, {std::nullopt, 404, ""});
     EXPECT_EQ(rig.http.request(sent).url, "http://llama.test/v1/chat/completions");
     EXPECT_EQ(rig.body(sent)["stream"], true);
     rig.spokenAfter(sent, chunk("A tree. ") + chunk("Green") + kFinish + kDone);

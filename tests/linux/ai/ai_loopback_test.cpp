@@ -263,7 +263,7 @@ TEST(AiOverLoopback, LlamaCppPromptTravelsUnchangedWithItsImage) {
     EXPECT_EQ(rig.speech.spoken(), Strings{"echo:" + wrapped});
     EXPECT_EQ(rig.clipboard.texts, Strings{"echo:" + wrapped});
 
-    const json body = json::parse(llama.server.received().at(0).body);
+    const json body = json::parse(llama.server.received().back().body);
     EXPECT_DOUBLE_EQ(body["temperature"].get<double>(), 0.1);
     EXPECT_EQ(body["prompt"], wrapped);
     EXPECT_EQ(body["n_predict"], 4096);

@@ -54,10 +54,11 @@ std::string sse(const json& event) {
     return "data: " + event.dump() + "\n\n";
 }
 json chatChunk(const std::string& text) {
-    return {{"id", "chatcmpl-1"},
-            {"object", "chat.completion.chunk"},
-            {"model", "gemma-3-4b-it"},
-            {"choices", {{{"index", 0}, {"delta", {{"content", text}}}, {"finish_reason", nullptr}}}}};
+    return {
+        {"id", "chatcmpl-1"},
+        {"object", "chat.completion.chunk"},
+        {"model", "gemma-3-4b-it"},
+        {"choices", {{{"index", 0}, {"delta", {{"content", text}}}, {"finish_reason", nullptr}}}}};
 }
 
 // A llama.cpp server of today: "/props" with its modalities, "/v1/models" with the model's
@@ -79,18 +80,17 @@ struct TodaysLlamaServer {
                                  "application/json");
         });
         server.server().Get("/v1/models", [](const httplib::Request&, httplib::Response& response) {
-            response.set_content(
-                json{{"object", "list"},
-                     {"data",
-                      {{{"id", "gemma-3-4b-it-Q4_K_M.gguf"},
-                        {"object", "model"},
-                        {"owned_by", "llamacpp"},
-                        {"meta", {{"n_params", 3880263168}}}}}}}
-                    .dump(),
-                "application/json");
+            response.set_content(json{{"object", "list"},
+                                      {"data",
+                                       {{{"id", "gemma-3-4b-it-Q4_K_M.gguf"},
+                                         {"object", "model"},
+                                         {"owned_by", "llamacpp"},
+                                         {"meta", {{"n_params", 3880263168}}}}}}}
+                                     .dump(),
+                                 "application/json");
         });
         server.server().Post("/v1/chat/completions", [this](const httplib::Request& request,
-                                                             httplib::Response& response) {
+                                                            httplib::Response& response) {
             const json body = json::parse(request.body);
             if (!vision) {
                 response.status = 500;
@@ -101,20 +101,26 @@ struct TodaysLlamaServer {
             }
             if (!body.value("stream", false)) {
                 response.set_content(
-                    json{{"choices",
-                          {{{"index", 0},
-                            {"message", {{"role", "assistant"}, {"content", "A small picture."}}},
-                            {"finish_reason", "stop"}}}},
-                         {"usage", {{"prompt_tokens", 270}, {"completion_tokens", 4}, {"total_tokens", 274}}},
-                         {"timings", {{"predicted_ms", 12.5}}}}
+                    json{
+                        {"choices",
+                         {{{"index", 0},
+                           {"message", {{"role", "assistant"}, {"content", "A small picture."}}},
+                           {"finish_reason", "stop"}}}},
+                        {"usage",
+                         {{"prompt_tokens", 270}, {"completion_tokens", 4}, {"total_tokens", 274}}},
+                        {"timings", {{"predicted_ms", 12.5}}}}
                         .dump(),
                     "application/json");
                 return;
             }
-            Strings pieces = {sse(chatChunk("A small ")), sse(chatChunk("picture. It is ")),
-                              ": keep-alive\n\n", sse(chatChunk("green.")),
-                              sse({{"choices", {{{"index", 0}, {"delta", json::object()}, {"finish_reason", "stop"}}}}}),
-                              "data: [DONE]\n\n"};
+            Strings pieces = {
+                sse(chatChunk("A small ")),
+                sse(chatChunk("picture. It is ")),
+                ": keep-alive\n\n",
+                sse(chatChunk("green.")),
+                sse({{"choices",
+                      {{{"index", 0}, {"delta", json::object()}, {"finish_reason", "stop"}}}}}),
+                "data: [DONE]\n\n"};
             if (stall.count() > 0) pieces.insert(pieces.begin() + 2, "");
             if (cut) pieces.resize(2);
             const auto stall = this->stall;
@@ -162,8 +168,8 @@ TEST(LocalServersOverLoopback, TodaysLlamaCppServerIsAskedInTheChatForm) {
         ASSERT_TRUE(rig.waitFor([&] { return !rig.clipboard.texts.empty(); }));
         rig.mainThread.drain();
 
-        EXPECT_EQ(rig.speech.spoken(), stream ? Strings{"A small picture.", "It is green."}
-                                              : Strings{"A small picture."});
+        EXPECT_EQ(rig.speech.spoken(), (stream ? Strings{"A small picture.", "It is green."}
+                                               : Strings{"A small picture."}));
         EXPECT_EQ(rig.clipboard.texts,
                   Strings{stream ? "A small picture. It is green." : "A small picture."});
         EXPECT_EQ(rig.speech.synthesized(),
@@ -192,7 +198,8 @@ TEST(LocalServersOverLoopback, ALlamaCppServerWithoutVisionIsSaidSoWithoutSendin
     rig.build("", llama.server.baseUrl());
     rig.ai->askAboutImage(nullptr);
     ASSERT_TRUE(rig.waitForSynthesized(1));
-    EXPECT_EQ(rig.speech.synthesized(), Strings{"The llama.cpp server has no vision model loaded."});
+    EXPECT_EQ(rig.speech.synthesized(),
+              Strings{"The llama.cpp server has no vision model loaded."});
     for (const auto& request : llama.server.received()) EXPECT_EQ(request.method, "GET");
     EXPECT_TRUE(rig.clipboard.texts.empty());
 }
@@ -207,8 +214,10 @@ TEST(LocalServersOverLoopback, AStreamThatBreaksOffOrStallsIsSaidOnce) {
         const char* said;
     };
     const std::vector<Case> cases = {
-        {"connection dropped mid-stream", true, 0ms, "Connection error: The network connection was lost."},
-        {"server stops answering mid-stream", false, 3000ms, "Connection error: The request timed out."},
+        {"connection dropped mid-stream", true, 0ms,
+         "Connection error: The network connection was lost."},
+        {"server stops answering mid-stream", false, 3000ms,
+         "Connection error: The request timed out."},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
@@ -235,18 +244,18 @@ TEST(LocalServersOverLoopback, AnOlderLlamaCppServerIsAskedInTheCompletionForm) 
     for (const bool stream : {false, true}) {
         SCOPED_TRACE(stream ? "streamed" : "whole");
         LoopbackServer server;  // no /props, no /v1/models: a server from before them
-        server.server().Post("/completion", [](const httplib::Request& request,
-                                               httplib::Response& response) {
-            if (!json::parse(request.body).value("stream", false)) {
-                response.set_content(json{{"content", " A square."}, {"stop", true}}.dump(),
-                                     "application/json");
-                return;
-            }
-            streamPieces(response, "text/event-stream",
-                         {sse({{"content", " A"}, {"stop", false}}),
-                          sse({{"content", " square."}, {"stop", false}}),
-                          sse({{"content", ""}, {"stop", true}, {"tokens_predicted", 3}})});
-        });
+        server.server().Post(
+            "/completion", [](const httplib::Request& request, httplib::Response& response) {
+                if (!json::parse(request.body).value("stream", false)) {
+                    response.set_content(json{{"content", " A square."}, {"stop", true}}.dump(),
+                                         "application/json");
+                    return;
+                }
+                streamPieces(response, "text/event-stream",
+                             {sse({{"content", " A"}, {"stop", false}}),
+                              sse({{"content", " square."}, {"stop", false}}),
+                              sse({{"content", ""}, {"stop", true}, {"tokens_predicted", 3}})});
+            });
         server.start();
         LoopbackRig rig(Engine::llamaCpp);
         rig.settings.speakWhileAnswering = stream;
@@ -271,53 +280,59 @@ TEST(LocalServersOverLoopback, AnOlderLlamaCppServerIsAskedInTheCompletionForm) 
 // An Ollama server of today: vision is a capability in "/api/show", not a family in the list.
 struct TodaysOllamaServer {
     LoopbackServer server;
-    std::vector<std::pair<std::string, Strings>> models = {
-        {"llama3.2:3b", {"completion", "tools"}}, {"gemma3:4b", {"completion", "vision"}}};
+    std::vector<std::pair<std::string, Strings>> models = {{"llama3.2:3b", {"completion", "tools"}},
+                                                           {"gemma3:4b", {"completion", "vision"}}};
     TodaysOllamaServer() {
-        server.server().Get("/api/tags", [this](const httplib::Request&, httplib::Response& response) {
-            json list = json::array();
-            for (const auto& [name, capabilities] : models) {
-                list.push_back({{"name", name},
-                                {"model", name},
-                                {"size", 3338801804},
-                                {"details", {{"format", "gguf"}, {"family", "gemma3"}, {"families", {"gemma3"}}}}});
-            }
-            response.set_content(json{{"models", list}}.dump(), "application/json");
-        });
-        server.server().Post("/api/show", [this](const httplib::Request& request,
-                                                 httplib::Response& response) {
-            const std::string name = json::parse(request.body).at("model");
-            for (const auto& [known, capabilities] : models) {
-                if (known != name) continue;
-                response.set_content(json{{"modelfile", "FROM x"},
-                                          {"details", {{"families", {"gemma3"}}}},
-                                          {"capabilities", capabilities}}
-                                         .dump(),
-                                     "application/json");
-                return;
-            }
-            response.status = 404;
-            response.set_content(R"({"error":"model not found"})", "application/json");
-        });
-        server.server().Post("/api/generate", [](const httplib::Request& request,
-                                                 httplib::Response& response) {
-            const json body = json::parse(request.body);
-            auto line = [](const std::string& text, bool done) {
-                return json{{"model", "gemma3:4b"}, {"created_at", "2025-06-01T10:00:00Z"},
-                            {"response", text}, {"done", done}}
-                           .dump() +
-                       "\n";
-            };
-            if (!body.at("stream").get<bool>()) {
-                response.set_content(
-                    json{{"model", "gemma3:4b"}, {"response", "A green bar."}, {"done", true}}.dump(),
-                    "application/json");
-                return;
-            }
-            streamPieces(response, "application/x-ndjson",
-                         {line("A green", false), line(" bar. On", false), line(" white.", false),
-                          line("", true)});
-        });
+        server.server().Get(
+            "/api/tags", [this](const httplib::Request&, httplib::Response& response) {
+                json list = json::array();
+                for (const auto& [name, capabilities] : models) {
+                    list.push_back(
+                        {{"name", name},
+                         {"model", name},
+                         {"size", 3338801804},
+                         {"details",
+                          {{"format", "gguf"}, {"family", "gemma3"}, {"families", {"gemma3"}}}}});
+                }
+                response.set_content(json{{"models", list}}.dump(), "application/json");
+            });
+        server.server().Post(
+            "/api/show", [this](const httplib::Request& request, httplib::Response& response) {
+                const std::string name = json::parse(request.body).at("model");
+                for (const auto& [known, capabilities] : models) {
+                    if (known != name) continue;
+                    response.set_content(json{{"modelfile", "FROM x"},
+                                              {"details", {{"families", {"gemma3"}}}},
+                                              {"capabilities", capabilities}}
+                                             .dump(),
+                                         "application/json");
+                    return;
+                }
+                response.status = 404;
+                response.set_content(R"({"error":"model not found"})", "application/json");
+            });
+        server.server().Post(
+            "/api/generate", [](const httplib::Request& request, httplib::Response& response) {
+                const json body = json::parse(request.body);
+                auto line = [](const std::string& text, bool done) {
+                    return json{{"model", "gemma3:4b"},
+                                {"created_at", "2025-06-01T10:00:00Z"},
+                                {"response", text},
+                                {"done", done}}
+                               .dump() +
+                           "\n";
+                };
+                if (!body.at("stream").get<bool>()) {
+                    response.set_content(
+                        json{{"model", "gemma3:4b"}, {"response", "A green bar."}, {"done", true}}
+                            .dump(),
+                        "application/json");
+                    return;
+                }
+                streamPieces(response, "application/x-ndjson",
+                             {line("A green", false), line(" bar. On", false),
+                              line(" white.", false), line("", true)});
+            });
         server.start();
     }
 };
@@ -338,9 +353,8 @@ TEST(LocalServersOverLoopback, TodaysOllamaServerIsAskedWithItsVisionModel) {
         ASSERT_TRUE(rig.waitFor([&] { return !rig.clipboard.texts.empty(); }));
         rig.mainThread.drain();
         EXPECT_EQ(rig.speech.spoken(),
-                  stream ? Strings{"A green bar.", "On white."} : Strings{"A green bar."});
-        EXPECT_EQ(rig.clipboard.texts,
-                  Strings{stream ? "A green bar. On white." : "A green bar."});
+                  (stream ? Strings{"A green bar.", "On white."} : Strings{"A green bar."}));
+        EXPECT_EQ(rig.clipboard.texts, Strings{stream ? "A green bar. On white." : "A green bar."});
         EXPECT_EQ(rig.speech.synthesized(),
                   Strings{"Getting response from gemma3:4b... Please wait..."});
 
@@ -369,7 +383,8 @@ TEST(LocalServersOverLoopback, AnOllamaServerWithoutAPictureModelIsSaidSoAtEvery
         rig.ai->askAboutImage(nullptr);
         ASSERT_TRUE(rig.waitForSynthesized(ask));
     }
-    EXPECT_EQ(rig.speech.synthesized(), Strings(3, "No Ollama model that reads pictures is installed."));
+    EXPECT_EQ(rig.speech.synthesized(),
+              Strings(3, "No Ollama model that reads pictures is installed."));
     EXPECT_EQ(ollama.server.received().size(), 6u);
 }
 
@@ -378,15 +393,16 @@ TEST(LocalServersOverLoopback, ExploreWorksAgainstTodaysLlamaCppServer) {
     server.server().Get("/props", [](const httplib::Request&, httplib::Response& response) {
         response.set_content(R"({"modalities":{"vision":true,"audio":false}})", "application/json");
     });
-    server.server().Post("/v1/chat/completions", [](const httplib::Request&,
-                                                     httplib::Response& response) {
-        const std::string content =
-            "```json\n[{\"label\": \"Toolbar\", \"uid\": 1, \"description\": \"Buttons\", "
-            "\"content\": \"Save\", \"boundingBox\": [0.0, 0.9, 1.0, 0.1]}]\n```";
-        response.set_content(
-            json{{"choices", {{{"message", {{"role", "assistant"}, {"content", content}}}}}}}.dump(),
-            "application/json");
-    });
+    server.server().Post(
+        "/v1/chat/completions", [](const httplib::Request&, httplib::Response& response) {
+            const std::string content =
+                "```json\n[{\"label\": \"Toolbar\", \"uid\": 1, \"description\": \"Buttons\", "
+                "\"content\": \"Save\", \"boundingBox\": [0.0, 0.9, 1.0, 0.1]}]\n```";
+            response.set_content(
+                json{{"choices", {{{"message", {{"role", "assistant"}, {"content", content}}}}}}}
+                    .dump(),
+                "application/json");
+        });
     server.start();
     LoopbackRig rig(Engine::llamaCpp);
     rig.settings.speakWhileAnswering = true;  // Explore waits for the whole answer regardless
@@ -398,7 +414,9 @@ TEST(LocalServersOverLoopback, ExploreWorksAgainstTodaysLlamaCppServer) {
     ASSERT_EQ(rig.navigation.lines.size(), 1u);
     const json body = json::parse(server.received().back().body);
     EXPECT_EQ(body["stream"], false);
-    EXPECT_EQ(body["messages"][0]["content"][0]["text"].get<std::string>().rfind("Process the provided image", 0), 0u);
+    EXPECT_EQ(body["messages"][0]["content"][0]["text"].get<std::string>().rfind(
+                  "Process the provided image", 0),
+              0u);
 }
 
 }  // namespace
