@@ -100,9 +100,9 @@ struct Rig : NullFileLog, testing_support::AiFakes {
         settings.apiKey = "sk-bench";
         settings.useLastPrompt = true;
         target.image = std::make_shared<const Image>(fullHd());
-        ai = std::make_unique<AiDescription>(
-            services(http, encoder, logger),
-            LocalServerAddresses{"http://127.0.0.1:9", "http://127.0.0.1:9"});
+        settings.ollamaAddress = "http://127.0.0.1:9";
+        settings.llamaCppAddress = "http://127.0.0.1:9";
+        ai = std::make_unique<AiDescription>(services(http, encoder, logger));
     }
     HttpClient& http;
     QtJpegEncoder encoder;

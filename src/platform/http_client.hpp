@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -22,6 +23,9 @@ struct HttpRequest {
     std::vector<std::pair<std::string, std::string>> headers;  // name, value
     std::string body;                                          // sent as is when not empty
     std::chrono::milliseconds timeout{60'000};                 // for the whole exchange
+    // Gives up when no byte arrives for this long once the request is sent; zero waits for
+    // the whole time-out. Whole seconds.
+    std::chrono::seconds idleTimeout{0};
 };
 
 // Why a request gave no HTTP answer.
@@ -55,6 +59,9 @@ class HttpTask {
 class HttpClient {
   public:
     using Completion = std::function<void(HttpResult result)>;
+    // Takes the next bytes of a streamed answer's body, on the network thread; false stops the
+    // transfer, whose completion then reports an error.
+    using BodyPieces = std::function<bool(std::string_view piece)>;
 
     virtual ~HttpClient() = default;
     HttpClient() = default;
@@ -65,6 +72,13 @@ class HttpClient {
     // network thread, unless the returned task is destroyed first: from then on it never runs,
     // and a completion already running on the network thread is waited for.
     virtual std::unique_ptr<HttpTask> start(HttpRequest request, Completion completion) = 0;
+
+    // As start, but the body of a status-200 answer goes to `pieces` as it arrives, with no
+    // length limit, and the result's body stays empty; the body of any other status is kept
+    // for the result as start keeps it. `pieces` never runs after the task is destroyed, nor
+    // after the completion.
+    virtual std::unique_ptr<HttpTask> startStreaming(HttpRequest request, BodyPieces pieces,
+                                                     Completion completion) = 0;
 };
 
 }  // namespace orlo

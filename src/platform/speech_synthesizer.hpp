@@ -14,6 +14,13 @@ enum class Announcement {
     // screen reader's next message nor by Orlo's next interruptible text; only the user's
     // stop key silences them.
     mustHear,
+    // The first sentence of an answer that is still arriving: replaces what Orlo still says,
+    // as an interruptible text does, but always in Orlo's own voice, so that the sentences
+    // after it can queue behind it (a screen reader cuts each message with its next one).
+    answerBegins,
+    // The answer's next sentences: queued behind the ones before them, and cut with them by
+    // the next interruptible text.
+    answerContinues,
 };
 
 // The system's text-to-speech voice, as Orlo's own connection to it.

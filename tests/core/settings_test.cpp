@@ -105,5 +105,38 @@ TEST_F(SettingsTest, InvalidStoredValuesFallBackAndAreLogged) {
     EXPECT_TRUE(logger.contains("Ignoring stored value of camera: not a string."));
 }
 
+// The AI services' addresses, the OpenAI model and "Speak While Answering" came later: read
+// when stored, written once they are used, so an untouched store keeps the twelve keys.
+TEST_F(SettingsTest, LaterAdditionsAreReadWhenStoredAndWrittenOnceUsed) {
+    settings.load();
+    EXPECT_EQ(settings.ollamaAddress, "http://127.0.0.1:11434");
+    EXPECT_EQ(settings.llamaCppAddress, "http://127.0.0.1:8080");
+    EXPECT_EQ(settings.openAIModel, "gpt-4o");
+    EXPECT_FALSE(settings.speakWhileAnswering);
+
+    settings.ollamaAddress = "http://192.168.1.20:11434";
+    settings.speakWhileAnswering = true;
+    settings.save();
+    EXPECT_EQ(preferences.values.size(), 14u);
+    EXPECT_EQ(preferences.stringValue("ollamaAddress"), "http://192.168.1.20:11434");
+    EXPECT_EQ(preferences.boolValue("speakWhileAnswering"), true);
+    EXPECT_FALSE(preferences.hasKey("llamaCppAddress"));
+
+    // Back to the usual value: the stored key follows.
+    settings.speakWhileAnswering = false;
+    settings.save();
+    EXPECT_EQ(preferences.boolValue("speakWhileAnswering"), false);
+
+    preferences.setString("llamaCppAddress", "http://gpu-box:8080");
+    preferences.setString("openAIModel", "gpt-4.1");
+    preferences.setInteger("ollamaAddress", 7);
+    Settings other{preferences, logger};
+    other.load();
+    EXPECT_EQ(other.llamaCppAddress, "http://gpu-box:8080");
+    EXPECT_EQ(other.openAIModel, "gpt-4.1");
+    EXPECT_EQ(other.ollamaAddress, "http://127.0.0.1:11434");
+    EXPECT_TRUE(logger.contains("Ignoring stored value of ollamaAddress: not a string."));
+}
+
 }  // namespace
 }  // namespace orlo

@@ -63,12 +63,17 @@ TEST_F(StatusMenuTest, AFreshInstallationShowsEveryItemInOrderWithTheLoadedState
         "  Move Mouse [x]",
         "  Launch on Login [ ]",
         "  Log [ ]",
+        "  Speak While Answering [ ]",
         "  Engine",
         "    GPT [x]",
         "    Ollama [ ]",
         "    LlamaCpp [ ]",
         "    OpenAI API Key...",
         "    Set System Prompt...",
+        "    OpenAI Endpoint...",
+        "    OpenAI Model...",
+        "    Ollama Address...",
+        "    LlamaCpp Address...",
         "  Sound Output...",
         "  Choose Camera...",
         "  Shortcuts...",
@@ -185,6 +190,7 @@ TEST_F(StatusMenuTest, EachToggleFlipsItsOwnSettingAndSavesEveryPersistedOne) {
         {"Download  Pre-release", "preRelease", &Settings::preRelease},
         {"Move Mouse", nullptr, &Settings::moveMouse},
         {"Log", nullptr, &Settings::logEnabled},
+        {"Speak While Answering", "speakWhileAnswering", &Settings::speakWhileAnswering},
         {"Automatically Chek for Updates", nullptr, nullptr},
         {"Automatically Install  Updates", nullptr, nullptr},
     };
@@ -197,7 +203,8 @@ TEST_F(StatusMenuTest, EachToggleFlipsItsOwnSettingAndSavesEveryPersistedOne) {
 
         EXPECT_EQ(toggleSetting(fresh, c.title, *before), c.field != nullptr) << c.title;
 
-        // All twelve persisted values are written, as loaded, but for the one flipped.
+        // All twelve persisted values are written, as loaded, but for the one flipped; a later
+        // addition only once it is on.
         std::map<std::string, fakes::MemoryPreferences::Value, std::less<>> expected = {
             {"positionReset", false},
             {"positionalAudio", false},

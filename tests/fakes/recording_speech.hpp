@@ -14,6 +14,7 @@ class RecordingSpeech final : public SpeechOutput {
     void speak(std::string_view text, Announcement kind) override {
         std::lock_guard lock(mutex_);
         spoken_.emplace_back(text);
+        kinds_.push_back(kind);
         if (kind == Announcement::mustHear) mustHear_.emplace_back(text);
     }
     void speakWithSynthesizer(std::string_view text) override {
@@ -28,6 +29,11 @@ class RecordingSpeech final : public SpeechOutput {
         std::lock_guard lock(mutex_);
         return synthesized_;
     }
+    // The kind of each text given to speak, in order.
+    std::vector<Announcement> kinds() const {
+        std::lock_guard lock(mutex_);
+        return kinds_;
+    }
     // The texts given to speak as must-hear notices, in order.
     std::vector<std::string> mustHear() const {
         std::lock_guard lock(mutex_);
@@ -38,6 +44,7 @@ class RecordingSpeech final : public SpeechOutput {
     mutable std::mutex mutex_;
     std::vector<std::string> spoken_;
     std::vector<std::string> synthesized_;
+    std::vector<Announcement> kinds_;
     std::vector<std::string> mustHear_;
 };
 

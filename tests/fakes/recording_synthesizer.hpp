@@ -9,14 +9,14 @@
 namespace orlo::fakes {
 
 // Keeps every text given to the synthesizer, and in `events` every text and stop in order
-// ("interruptible: Line 1", "mustHear: Please wait", "stop interruptible", "stop all").
+// ("interruptible: Line 1", "mustHear: Please wait", "answerBegins: First.", "stop
+// interruptible", "stop all").
 class RecordingSynthesizer final : public SpeechSynthesizer {
   public:
     void startSpeaking(std::string_view text, Announcement kind) override {
         std::lock_guard lock(mutex_);
         spoken_.emplace_back(text);
-        events_.push_back((kind == Announcement::interruptible ? "interruptible: " : "mustHear: ") +
-                          std::string(text));
+        events_.push_back(kindName(kind) + ": " + std::string(text));
     }
     void stopInterruptible() override {
         std::lock_guard lock(mutex_);
@@ -36,6 +36,20 @@ class RecordingSynthesizer final : public SpeechSynthesizer {
     }
 
   private:
+    static std::string kindName(Announcement kind) {
+        switch (kind) {
+            case Announcement::interruptible:
+                return "interruptible";
+            case Announcement::mustHear:
+                return "mustHear";
+            case Announcement::answerBegins:
+                return "answerBegins";
+            case Announcement::answerContinues:
+                return "answerContinues";
+        }
+        return "unknown";
+    }
+
     mutable std::mutex mutex_;
     std::vector<std::string> spoken_;
     std::vector<std::string> events_;

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 #include "platform/http_client.hpp"
@@ -15,13 +16,32 @@ class ScriptedHttpClient final : public HttpClient {
     struct Sent {
         HttpRequest request;
         Completion completion;
+        BodyPieces pieces;       // set for a streamed request
         bool destroyed = false;  // the task was dropped: the completion must never run
         bool cancelled = false;
     };
 
     std::unique_ptr<HttpTask> start(HttpRequest request, Completion completion) override {
-        sent.push_back(std::make_shared<Sent>(Sent{std::move(request), std::move(completion)}));
+        auto entry = std::make_shared<Sent>();
+        entry->request = std::move(request);
+        entry->completion = std::move(completion);
+        sent.push_back(std::move(entry));
         return std::make_unique<Task>(sent.back());
+    }
+
+    std::unique_ptr<HttpTask> startStreaming(HttpRequest request, BodyPieces pieces,
+                                             Completion completion) override {
+        auto task = start(std::move(request), std::move(completion));
+        sent.back()->pieces = std::move(pieces);
+        return task;
+    }
+
+    // Hands a piece of a streamed 200 answer to request `index`, unless its task is gone or it
+    // was answered; false when nothing ran or the receiver wants no more.
+    bool feed(std::size_t index, std::string_view piece) {
+        Sent& request = *sent.at(index);
+        if (request.destroyed || !request.completion || !request.pieces) return false;
+        return request.pieces(piece);
     }
 
     // Answers request `index` unless its task is gone; false when nothing ran.

@@ -27,15 +27,27 @@ struct AiTestRig : OwnLog<fakes::RecordingLogger>, AiFakes {
         settings.prompt = "What is this?";
         settings.systemPrompt = "Be brief.";
         target.image = std::make_shared<const Image>(Image::blank(4, 3));
-        ai = std::make_unique<AiDescription>(
-            services(http, encoder, logger),
-            LocalServerAddresses{"http://ollama.test", "http://llama.test"});
+        settings.ollamaAddress = "http://ollama.test";
+        settings.llamaCppAddress = "http://llama.test";
+        ai = std::make_unique<AiDescription>(services(http, encoder, logger));
     }
 
     // The Base64 text the fake encoder's "JPEG" of the 4 by 3 picture becomes.
     static std::string imageBase64() {
         const std::string jpeg = "JPEG 4x3";
         return base64Encode(reinterpret_cast<const std::uint8_t*>(jpeg.data()), jpeg.size());
+    }
+    // Answers the two questions a llama.cpp engine asks its server before it sends the picture,
+    // by default as a server from before "/props" answers them (which takes the "/completion"
+    // form); returns the index of the request that follows.
+    std::size_t answerLlamaProbes(HttpResult props = {std::nullopt, 404, "File Not Found"},
+                                  HttpResult models = {std::nullopt, 404, "File Not Found"}) {
+        const std::size_t first = http.sent.size() - 1;
+        http.respond(first, std::move(props));
+        mainThread.drain();
+        http.respond(first + 1, std::move(models));
+        mainThread.drain();
+        return first + 2;
     }
     nlohmann::json body(std::size_t request) const {
         return nlohmann::json::parse(http.request(request).body);

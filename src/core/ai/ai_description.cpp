@@ -16,12 +16,12 @@ EngineServices engineServices(AiDescriptionServices& s, HttpExchange& exchange) 
 
 }  // namespace
 
-AiDescription::AiDescription(AiDescriptionServices services, LocalServerAddresses addresses)
+AiDescription::AiDescription(AiDescriptionServices services)
     : s_(services),
       exchange_(s_.http, s_.mainThread, s_.speech, s_.logger),
       gpt_(engineServices(s_, exchange_)),
-      ollama_(engineServices(s_, exchange_), addresses.ollama),
-      llamaCpp_(engineServices(s_, exchange_), addresses.llamaCpp) {}
+      ollama_(engineServices(s_, exchange_)),
+      llamaCpp_(engineServices(s_, exchange_)) {}
 
 EngineAsking& AiDescription::selectedEngine() {
     switch (static_cast<Engine>(s_.settings.engine)) {
@@ -58,11 +58,18 @@ void AiDescription::explore() {
     if (!s_.target.captureTarget()) return;
     const std::shared_ptr<const Image> image = s_.navigation.capturedImage;
     if (!image) return;
+    if (static_cast<Engine>(s_.settings.engine) == Engine::ollama && !ollama_.model()) {
+        // Said first, then the list offers the models to choose from; Explore is pressed again.
+        s_.speech.speakWithSynthesizer(kChooseModelFirst);
+        ollama_.requestModelList();
+        return;
+    }
     selectedEngine().ask(
         *image, kExploreSystemPrompt, segmentationPrompt(image->width, image->height),
         [this, capture = s_.navigation.captureCount](const Reply& reply, std::string answer) {
             handleExploreAnswer(reply, answer, capture);
-        });
+        },
+        nullptr);
 }
 
 void AiDescription::handleExploreAnswer(const Reply& reply, const std::string& answer,

@@ -34,17 +34,11 @@ struct AiDescriptionServices {
     Logger& logger;
 };
 
-// The local servers' addresses; tests point them at loopback servers of their own.
-struct LocalServerAddresses {
-    std::string ollama = kDefaultOllamaAddress;
-    std::string llamaCpp = kDefaultLlamaCppAddress;
-};
-
 // "Ask" and "Explore": captures the target, asks the engine the settings select, and speaks
 // the answer or navigates the areas the model found. Owns the one HTTP exchange.
 class AiDescription final : public ImageDescriber {
   public:
-    explicit AiDescription(AiDescriptionServices services, LocalServerAddresses addresses = {});
+    explicit AiDescription(AiDescriptionServices services);
 
     // The "Ask" command, an opened image file, or "Identify Object" with the item's picture.
     void askAboutImage(std::shared_ptr<const Image> image) override;
@@ -55,6 +49,8 @@ class AiDescription final : public ImageDescriber {
     EngineAsking& selectedEngine();
     // The Ollama engine, whose model list the engine menu requests.
     OllamaEngine& ollama() { return ollama_; }
+    // The one exchange all engines talk through.
+    HttpExchange& exchange() { return exchange_; }
 
     // The Explore answer handler, on the network thread; navigation starts on the main thread,
     // unless another capture has replaced the one the answer is about.

@@ -23,7 +23,6 @@ struct AiFeatureServices {
     ApiKeyStore& apiKeys;
     Logger& logger;
     CommandTable& commands;
-    LocalServerAddresses localServers;
 };
 
 // "Ask" and "Explore": the picture of the scan target, or an opened file, described by the

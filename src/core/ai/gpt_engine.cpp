@@ -76,23 +76,39 @@ GptResponse decodeGptResponse(const std::string& body) {
         throw json::type_error::create(302, "\"choices\" must be an array", &choices);
     }
     for (const json& choice : choices) {
-        response.choices.push_back(stringMember(member(choice, "message"), "content"));
+        const json& message = member(choice, "message");
+        // A refused request has no content; what the model said instead is the answer.
+        const auto refusal = message.is_object() ? message.find("refusal") : message.end();
+        if (message.is_object() && refusal != message.end() && refusal->is_string() &&
+            member(message, "content").is_null()) {
+            response.choices.push_back(refusal->get<std::string>());
+            continue;
+        }
+        response.choices.push_back(stringMember(message, "content"));
     }
     return response;
 }
 
-std::string gptAnswerText(const GptResponse& response) {
-    const auto& usage = response.usage;
-    return response.choices.front() + "\nPrompt tokens: " + std::to_string(usage.promptTokens) +
-           "\nCompletion tokens: " + std::to_string(usage.completionTokens) +
-           "\nTotal tokens: " + std::to_string(usage.totalTokens) +
-           "\nCost: " + formatCost(gptCost(usage.promptTokens, usage.completionTokens)) + " cents";
+std::string gptUsageLines(const GptResponse::Usage& usage, bool withCost) {
+    std::string lines = "\nPrompt tokens: " + std::to_string(usage.promptTokens) +
+                        "\nCompletion tokens: " + std::to_string(usage.completionTokens) +
+                        "\nTotal tokens: " + std::to_string(usage.totalTokens);
+    if (withCost) {
+        lines +=
+            "\nCost: " + formatCost(gptCost(usage.promptTokens, usage.completionTokens)) + " cents";
+    }
+    return lines;
+}
+
+std::string gptAnswerText(const GptResponse& response, bool withCost) {
+    return response.choices.front() + gptUsageLines(response.usage, withCost);
 }
 
 std::string GptEngine::requestBody(const std::string& systemPrompt, const std::string& prompt,
-                                   const std::string& jpegBase64) {
+                                   const std::string& jpegBase64, const std::string& model,
+                                   bool stream) {
     json body = {
-        {"model", kGptModel},
+        {"model", model},
         {"messages",
          json::array({
              {{"role", "system"}, {"content", systemPrompt}},
@@ -105,21 +121,27 @@ std::string GptEngine::requestBody(const std::string& systemPrompt, const std::s
          })},
         {"max_tokens", kGptMaxTokens},
     };
+    if (stream) {
+        body["stream"] = true;
+        body["stream_options"] = {{"include_usage", true}};
+    }
     // Invalid UTF-8 in a prompt is replaced rather than thrown on.
     return body.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 void GptEngine::ask(const Image& image, const std::string& systemPrompt, const std::string& prompt,
-                    AnswerCompletion completion) {
+                    AnswerCompletion completion, SentenceHandler sentences) {
     // The stored key may still be on its way from the keyring.
     s_.apiKeys.whenLoaded([this, image = std::make_shared<const Image>(image), systemPrompt, prompt,
-                           completion = std::move(completion)]() mutable {
-        askWithKey(*image, systemPrompt, prompt, std::move(completion));
+                           completion = std::move(completion),
+                           sentences = std::move(sentences)]() mutable {
+        askWithKey(*image, systemPrompt, prompt, std::move(completion), std::move(sentences));
     });
 }
 
 void GptEngine::askWithKey(const Image& image, const std::string& systemPrompt,
-                           const std::string& prompt, AnswerCompletion completion) {
+                           const std::string& prompt, AnswerCompletion completion,
+                           SentenceHandler sentences) {
     if (s_.settings.apiKey.empty()) {
         presentApiKeyInputDialog(s_.dialogs, s_.settings, s_.apiKeys);
         if (s_.settings.apiKey.empty()) return;
@@ -130,16 +152,33 @@ void GptEngine::askWithKey(const Image& image, const std::string& systemPrompt,
     HttpRequest request;
     request.url = s_.settings.openAIEndpoint;
     request.headers.emplace_back("Authorization", "Bearer " + s_.settings.apiKey);
-    request.body = requestBody(systemPrompt, prompt, *image64);
+    const std::string model = s_.settings.openAIModel;
+    const bool withCost = model == kGptModel;
+    request.body = requestBody(systemPrompt, prompt, *image64, model, sentences != nullptr);
+    if (sentences) {
+        StreamedAnswer how;
+        how.reader = readChatEvent;
+        how.logName = "GPT-4V: ";
+        how.closing = [withCost](const AnswerStream& stream) {
+            // A compatible service may leave the counts out of a stream.
+            if (!stream.usage()) return std::string();
+            const TokenUsage& usage = *stream.usage();
+            return gptUsageLines({usage.promptTokens, usage.completionTokens, usage.totalTokens},
+                                 withCost);
+        };
+        streamAnswer(s_, std::move(request), kGptServiceName, std::move(how), std::move(sentences),
+                     std::move(completion));
+        return;
+    }
     s_.exchange.performRequest(
         std::move(request), "POST", kGptServiceName,
-        [this, completion = std::move(completion)](const Reply& reply, std::string body) {
-            handleAnswer(reply, body, completion);
+        [this, withCost, completion = std::move(completion)](const Reply& reply, std::string body) {
+            handleAnswer(reply, body, completion, withCost);
         });
 }
 
 void GptEngine::handleAnswer(const Reply& reply, const std::string& body,
-                             const AnswerCompletion& completion) {
+                             const AnswerCompletion& completion, bool withCost) {
     s_.logger.log("GPT-4V: " + bodyLogText(body));
     GptResponse response;
     try {
@@ -149,7 +188,7 @@ void GptEngine::handleAnswer(const Reply& reply, const std::string& body,
         return;
     }
     if (response.choices.empty()) return;
-    deliverAnswer(reply, s_.clipboard, gptAnswerText(response), completion);
+    deliverAnswer(reply, s_.clipboard, gptAnswerText(response, withCost), completion);
 }
 
 }  // namespace orlo

@@ -9,6 +9,7 @@
 
 namespace orlo {
 
+// The one model whose prices Orlo knows; answers of other models carry no cost line.
 inline constexpr const char* kGptModel = "gpt-4o";
 inline constexpr const char* kGptServiceName = "GPT";
 inline constexpr int kGptMaxTokens = 4096;
@@ -27,13 +28,17 @@ struct GptResponse {
         std::int64_t totalTokens = 0;
     };
     Usage usage;
-    std::vector<std::string> choices;  // the message content of each choice
+    std::vector<std::string> choices;  // the message content of each choice, or its refusal
 };
 
-// Strict decoding of a chat-completions answer; throws nlohmann::json::exception.
+// Strict decoding of a chat-completions answer; throws nlohmann::json::exception. A message
+// whose content is null and that holds a "refusal" text stands for that text.
 GptResponse decodeGptResponse(const std::string& body);
-// The answer text: the first choice, then the token counts and the cost on four lines.
-std::string gptAnswerText(const GptResponse& response);
+// The token lines that follow an answer: the three counts, and the cost for the model whose
+// prices Orlo knows.
+std::string gptUsageLines(const GptResponse::Usage& usage, bool withCost);
+// The answer text: the first choice, then the token counts and, with `withCost`, the cost.
+std::string gptAnswerText(const GptResponse& response, bool withCost = true);
 
 // The OpenAI chat-completions engine: the only one that needs an API key and the only one
 // that sends the system prompt.
@@ -42,18 +47,19 @@ class GptEngine final : public EngineAsking {
     explicit GptEngine(EngineServices services) : s_(services) {}
 
     void ask(const Image& image, const std::string& systemPrompt, const std::string& prompt,
-             AnswerCompletion completion) override;
+             AnswerCompletion completion, SentenceHandler sentences) override;
 
-    // The JSON body of a request.
+    // The JSON body of a request; a streamed one asks for the token counts at the end.
     static std::string requestBody(const std::string& systemPrompt, const std::string& prompt,
-                                   const std::string& jpegBase64);
+                                   const std::string& jpegBase64,
+                                   const std::string& model = kGptModel, bool stream = false);
     // The response handler, on the network thread.
     void handleAnswer(const Reply& reply, const std::string& body,
-                      const AnswerCompletion& completion);
+                      const AnswerCompletion& completion, bool withCost = true);
 
   private:
     void askWithKey(const Image& image, const std::string& systemPrompt, const std::string& prompt,
-                    AnswerCompletion completion);
+                    AnswerCompletion completion, SentenceHandler sentences);
 
     EngineServices s_;
 };

@@ -25,8 +25,8 @@ HttpExchange::HttpExchange(HttpClient& client, MainThread& mainThread, SpeechOut
 
 HttpExchange::~HttpExchange() = default;
 
-void HttpExchange::performRequest(HttpRequest request, std::string method,
-                                  std::optional<std::string> serviceName, BodyHandler completion) {
+Reply HttpExchange::begin(HttpRequest& request, std::string method,
+                          const std::optional<std::string>& serviceName) {
     request.method = std::move(method);
     request.timeout = kRequestTimeout;
     bool hasContentType = false;
@@ -41,35 +41,60 @@ void HttpExchange::performRequest(HttpRequest request, std::string method,
     // Destroying the older task cancels it without its completion ever running, and effects it
     // has already posted are dropped because it is no longer the newest.
     slot_.reset();
-    const std::uint64_t id = ++newest_;
-    const Reply reply(*this, id);
-
+    const Reply reply(*this, ++newest_);
     if (serviceName) {
         speech_.speakWithSynthesizer(kGettingResponseFrom + *serviceName + kPleaseWait);
     }
+    return reply;
+}
+
+void HttpExchange::performRequest(HttpRequest request, std::string method,
+                                  std::optional<std::string> serviceName, BodyHandler completion) {
+    const Reply reply = begin(request, std::move(method), serviceName);
     slot_ = client_.start(std::move(request),
                           [this, reply, completion = std::move(completion)](HttpResult result) {
                               handleResponse(reply, std::move(result), completion);
                           });
 }
 
+void HttpExchange::performQuery(HttpRequest request, std::string method,
+                                std::optional<std::string> serviceName, ResultHandler handler) {
+    const Reply reply = begin(request, std::move(method), serviceName);
+    slot_ =
+        client_.start(std::move(request), [reply, handler = std::move(handler)](HttpResult result) {
+            if (result.error && result.error->cancelled) return;
+            handler(reply, std::move(result));
+        });
+}
+
+void HttpExchange::performStreaming(HttpRequest request, std::string method,
+                                    std::optional<std::string> serviceName,
+                                    StreamHandlers handlers) {
+    const Reply reply = begin(request, std::move(method), serviceName);
+    request.idleTimeout = streamIdle_;
+    auto shared = std::make_shared<StreamHandlers>(std::move(handlers));
+    slot_ = client_.startStreaming(
+        std::move(request),
+        [reply, shared](std::string_view piece) { return shared->piece(reply, piece); },
+        [reply, shared](HttpResult result) {
+            if (result.error && result.error->cancelled) return;
+            shared->end(reply, std::move(result));
+        });
+}
+
+std::optional<std::string> HttpExchange::failureText(const HttpResult& result) {
+    if (result.error) return kConnectionError + result.error->description;
+    if (!result.status) return std::string(kInvalidResponse);
+    if (*result.status != 200) return kHttpErrorStatus + std::to_string(*result.status);
+    if (result.body.empty()) return std::string(kNoDataReceived);
+    return std::nullopt;
+}
+
 void HttpExchange::handleResponse(const Reply& reply, HttpResult result,
                                   const BodyHandler& completion) {
-    if (result.error) {
-        if (result.error->cancelled) return;
-        reply.speakWithSynthesizer(kConnectionError + result.error->description);
-        return;
-    }
-    if (!result.status) {
-        reply.speakWithSynthesizer(kInvalidResponse);
-        return;
-    }
-    if (*result.status != 200) {
-        reply.speakWithSynthesizer(kHttpErrorStatus + std::to_string(*result.status));
-        return;
-    }
-    if (result.body.empty()) {
-        reply.speakWithSynthesizer(kNoDataReceived);
+    if (result.error && result.error->cancelled) return;
+    if (auto failure = failureText(result)) {
+        reply.speakWithSynthesizer(std::move(*failure));
         return;
     }
     // Each engine logs the body once, under its own name.

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/feedback/speech_output.hpp"
 #include "core/support/logger.hpp"
@@ -23,6 +24,9 @@ inline constexpr const char* kNoDataReceived = "No data received from server.";
 
 // Every request of the program waits this long for its answer.
 inline constexpr std::chrono::seconds kRequestTimeout{600};
+// A streamed answer that stays silent this long has stopped; a local model on a CPU may think
+// a minute over a large picture before its first word.
+inline constexpr std::chrono::seconds kStreamIdleTimeout{180};
 
 class HttpExchange;
 
@@ -46,6 +50,16 @@ class Reply {
 
 // Takes the body of a good answer, on the network thread.
 using BodyHandler = std::function<void(const Reply& reply, std::string body)>;
+// Takes how a request ended, whatever the outcome but a cancellation, on the network thread.
+using ResultHandler = std::function<void(const Reply& reply, HttpResult result)>;
+
+// What a streamed request hands back, on the network thread, in order.
+struct StreamHandlers {
+    // The next bytes of a status-200 body; false stops the transfer (the end then still runs).
+    std::function<bool(const Reply& reply, std::string_view piece)> piece;
+    // How the transfer ended; never for a cancelled one.
+    ResultHandler end;
+};
 
 // The one HTTP exchange every engine talks through: at most one request in flight, a newer
 // request silently cancelling the older one.
@@ -62,9 +76,26 @@ class HttpExchange {
     void performRequest(HttpRequest request, std::string method,
                         std::optional<std::string> serviceName, BodyHandler completion);
 
+    // As performRequest, but every outcome (an error status, a refused connection) reaches
+    // the handler, which decides what to say: for finding out what a server is and for
+    // errors the engine can explain better. Main thread only.
+    void performQuery(HttpRequest request, std::string method,
+                      std::optional<std::string> serviceName, ResultHandler handler);
+
+    // As performRequest, but the answer's body reaches the handlers piece by piece as it
+    // arrives; silence longer than the stream idle time ends it. Main thread only.
+    void performStreaming(HttpRequest request, std::string method,
+                          std::optional<std::string> serviceName, StreamHandlers handlers);
+
     // Checks how a request ended and hands a good body to the completion; every failure is
     // spoken instead. Runs on the network thread.
     void handleResponse(const Reply& reply, HttpResult result, const BodyHandler& completion);
+
+    // What the user hears about a result that is no good answer (not for a cancelled one), or
+    // nothing for a status-200 answer with a body.
+    static std::optional<std::string> failureText(const HttpResult& result);
+
+    void setStreamIdleTimeout(std::chrono::seconds idle) { streamIdle_ = idle; }
 
     MainThread& mainThread() { return mainThread_; }
     SpeechOutput& speech() { return speech_; }
@@ -73,11 +104,16 @@ class HttpExchange {
     bool isNewest(std::uint64_t request) const { return newest_.load() == request; }
 
   private:
+    // Cancels the request before, prepares this one and answers its reply. Main thread only.
+    Reply begin(HttpRequest& request, std::string method,
+                const std::optional<std::string>& serviceName);
+
     HttpClient& client_;
     MainThread& mainThread_;
     SpeechOutput& speech_;
     Logger& logger_;
     std::atomic<std::uint64_t> newest_{0};
+    std::chrono::seconds streamIdle_ = kStreamIdleTimeout;
     std::unique_ptr<HttpTask> slot_;  // last: destroying it waits for a running completion
 };
 

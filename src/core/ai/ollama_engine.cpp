@@ -18,6 +18,29 @@ const json& member(const json& object, const char* key) {
     return object.at(key);
 }
 
+bool contains(const json& list, const char* entry) {
+    if (!list.is_array()) return false;
+    return std::any_of(list.begin(), list.end(),
+                       [entry](const json& item) { return item.is_string() && item == entry; });
+}
+
+// One line of a streamed generation: {"response": "...", "done": false}, the last with
+// "done": true, or {"error": "..."}.
+StreamEvent readGenerationLine(const json& line) {
+    if (!line.is_object()) reject(line, "a line of the answer must be an object");
+    StreamEvent event;
+    if (const auto error = line.find("error"); error != line.end() && !error->is_null()) {
+        event.error = error->is_string() ? error->get<std::string>() : error->dump();
+        return event;
+    }
+    if (const auto text = line.find("response"); text != line.end() && text->is_string()) {
+        event.text = text->get<std::string>();
+    }
+    const auto done = line.find("done");
+    event.last = done != line.end() && done->is_boolean() && done->get<bool>();
+    return event;
+}
+
 }  // namespace
 
 std::vector<OllamaModel> decodeOllamaModels(const std::string& body) {
@@ -57,19 +80,39 @@ std::vector<std::string> imageModelNames(const std::vector<OllamaModel>& models)
     return names;
 }
 
+bool readsPictures(const OllamaModel& listed, const HttpResult& shown) {
+    const bool hasClip = [&] {
+        return listed.families && std::find(listed.families->begin(), listed.families->end(),
+                                            kImageFamily) != listed.families->end();
+    }();
+    if (shown.error || shown.status != 200) return hasClip;
+    const json answer = json::parse(shown.body, nullptr, false);
+    if (!answer.is_object()) return hasClip;
+    if (const auto capabilities = answer.find("capabilities");
+        capabilities != answer.end() && capabilities->is_array()) {
+        return contains(*capabilities, kVisionCapability);
+    }
+    if (const auto details = answer.find("details");
+        details != answer.end() && details->is_object() &&
+        contains(details->value("families", json()), kImageFamily)) {
+        return true;
+    }
+    return hasClip;
+}
+
 std::string OllamaEngine::requestBody(const std::string& model, const std::string& prompt,
-                                      const std::string& jpegBase64) {
+                                      const std::string& jpegBase64, bool stream) {
     const json body = {
         {"model", model},
         {"prompt", prompt},
-        {"stream", false},
+        {"stream", stream},
         {"images", json::array({jpegBase64})},
     };
     return body.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 void OllamaEngine::ask(const Image& image, const std::string&, const std::string& prompt,
-                       AnswerCompletion completion) {
+                       AnswerCompletion completion, SentenceHandler sentences) {
     if (!model_) {
         s_.speech.speakWithSynthesizer(kChooseModelFirst);
         return;
@@ -77,8 +120,17 @@ void OllamaEngine::ask(const Image& image, const std::string&, const std::string
     const auto image64 = jpegBase64(image, s_.encoder, s_.speech);
     if (!image64) return;
     HttpRequest request;
-    request.url = address_ + "/api/generate";
-    request.body = requestBody(*model_, prompt, *image64);
+    request.url = serviceUrl(s_.settings.ollamaAddress, "/api/generate");
+    request.body = requestBody(*model_, prompt, *image64, sentences != nullptr);
+    if (sentences) {
+        StreamedAnswer how;
+        how.format = StreamFormat::jsonLines;
+        how.reader = readGenerationLine;
+        how.logName = "Ollama: ";
+        streamAnswer(s_, std::move(request), *model_, std::move(how), std::move(sentences),
+                     std::move(completion));
+        return;
+    }
     s_.exchange.performRequest(
         std::move(request), "POST", *model_,
         [this, completion = std::move(completion)](const Reply& reply, std::string body) {
@@ -104,7 +156,7 @@ void OllamaEngine::handleAnswer(const Reply& reply, const std::string& body,
 
 void OllamaEngine::requestModelList() {
     HttpRequest request;
-    request.url = address_ + "/api/tags";
+    request.url = serviceUrl(s_.settings.ollamaAddress, "/api/tags");
     s_.exchange.performRequest(
         std::move(request), "GET", std::nullopt,
         [this](const Reply& reply, std::string body) { handleModelList(reply, body); });
@@ -112,22 +164,52 @@ void OllamaEngine::requestModelList() {
 
 void OllamaEngine::handleModelList(const Reply& reply, const std::string& body) {
     s_.logger.log("Ollama models: " + bodyLogText(body));
-    std::vector<std::string> names;
+    auto models = std::make_shared<std::vector<OllamaModel>>();
     try {
-        names = imageModelNames(decodeOllamaModels(body));
+        *models = decodeOllamaModels(body);
     } catch (const json::exception& error) {
         reply.speakWithSynthesizer(kErrorDecodingJson + std::string(error.what()));
         return;
     }
-    if (names.empty()) return;
     // The model is read on the main thread when a request is built, so it is written there.
-    reply.post([this, names = std::move(names)] {
-        if (names.size() == 1) {
-            model_ = names.front();
-        } else {
-            chooseModel(names);
-        }
-    });
+    reply.post([this, models] { showModels(models, 0, {}); });
+}
+
+void OllamaEngine::showModels(std::shared_ptr<const std::vector<OllamaModel>> models,
+                              std::size_t next, std::vector<std::string> found) {
+    if (next == models->size()) {
+        settleModel(found);
+        return;
+    }
+    HttpRequest request;
+    request.url = serviceUrl(s_.settings.ollamaAddress, "/api/show");
+    request.body =
+        json{{"model", (*models)[next].name}}.dump(-1, ' ', false, json::error_handler_t::replace);
+    s_.exchange.performQuery(
+        std::move(request), "POST", std::nullopt,
+        [this, models, next, found = std::move(found)](const Reply& reply,
+                                                       HttpResult result) mutable {
+            // A server that cannot be reached any more is said so; one that does not know the
+            // question is judged by the model list alone.
+            if (result.error) {
+                reply.speakWithSynthesizer(*HttpExchange::failureText(result));
+                return;
+            }
+            if (readsPictures((*models)[next], result)) found.push_back((*models)[next].name);
+            reply.post([this, models, next, found = std::move(found)]() mutable {
+                showModels(models, next + 1, std::move(found));
+            });
+        });
+}
+
+void OllamaEngine::settleModel(const std::vector<std::string>& names) {
+    if (names.empty()) {
+        s_.speech.speakWithSynthesizer(kNoOllamaPictureModel);
+    } else if (names.size() == 1) {
+        model_ = names.front();
+    } else {
+        chooseModel(names);
+    }
 }
 
 void OllamaEngine::chooseModel(const std::vector<std::string>& names) {

@@ -5,7 +5,7 @@
 
 namespace orlo {
 
-Orlo::Orlo(Platform& platform, OrloOptions options)
+Orlo::Orlo(Platform& platform)
     : platform_(platform),
       logger_(platform.logger()),
       settings_(platform.preferences(), logger_),
@@ -21,8 +21,7 @@ Orlo::Orlo(Platform& platform, OrloOptions options)
       capture_({navigation_, settings_, logger_, speech_, commands_, dialogs_, platform.windows(),
                 platform.screen(), platform.sounds(), platform.scripts()}),
       ai_({platform.mainThread(), platform.http(), settings_, navigation_, capture_, speech_,
-           platform.clipboard(), platform.jpegEncoder(), dialogs_, apiKeys_, logger_, commands_,
-           std::move(options.localServers)}),
+           platform.clipboard(), platform.jpegEncoder(), dialogs_, apiKeys_, logger_, commands_}),
       settingsFeature_({settings_, navigation_, menus_, dialogs_, apiKeys_, ai_.ollama(), commands_,
                         logger_, [&platform](bool enabled) { platform.writeLogToFile(enabled); },
                         [&platform] { platform.quit(); }, speech_, platform.mainThread(), player_,

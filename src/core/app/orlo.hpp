@@ -23,17 +23,12 @@ namespace orlo {
 inline constexpr const char* kOrloReady = "Orlo Ready!";
 inline constexpr const char* kNotAnImage = "Not an image: ";
 
-// Choices a test or a special start makes; the desktop uses the defaults.
-struct OrloOptions {
-    LocalServerAddresses localServers;
-};
-
 // The application object: owns the process-wide state (settings, navigation state, speech,
 // tone player, shortcuts, command table) and the features, each handed only what it uses.
 // Whole once constructed; lives on the main thread, inside the platform that outlives it.
 class Orlo {
   public:
-    explicit Orlo(Platform& platform, OrloOptions options = {});
+    explicit Orlo(Platform& platform);
     ~Orlo();  // the preferences stop reporting to it
     Orlo(const Orlo&) = delete;
     Orlo& operator=(const Orlo&) = delete;

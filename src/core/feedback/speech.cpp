@@ -23,8 +23,12 @@ void Speech::speak(std::string_view text, Announcement kind) {
         return;
     }
     // Whichever way this text goes, an older one of Orlo's own voice must not go on talking.
-    if (kind == Announcement::interruptible) synthesizer_.stopInterruptible();
-    if (!presence_.isRunning()) {
+    if (kind == Announcement::interruptible || kind == Announcement::answerBegins) {
+        synthesizer_.stopInterruptible();
+    }
+    const bool ownVoice =
+        kind == Announcement::answerBegins || kind == Announcement::answerContinues;
+    if (ownVoice || !presence_.isRunning()) {
         synthesize(text, kind);
         return;
     }

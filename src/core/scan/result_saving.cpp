@@ -56,7 +56,7 @@ void ResultSaving::report(const std::filesystem::path& file,
     }
     const std::string said = kCouldNotSave + file.filename().string() + ": " + *problem;
     logger_.log(kCouldNotSave + file.string() + ": " + *problem);
-    speech_.speak(said);
+    speech_.speak(said, Announcement::mustHear);
 }
 
 }  // namespace orlo

@@ -31,7 +31,7 @@ void LaunchAtLogin::follow() {
     if (!problem) return;
     const std::string said = (on ? kLaunchInstallFailed : kLaunchRemoveFailed) + *problem;
     logger_.log(said);
-    speech_.speak(said);
+    speech_.speak(said, Announcement::mustHear);
     // The menu shows the setting; it must not promise what the entry does not do.
     settings_.launchOnBoot = entry_.installed();
     if (settings_.launchOnBoot != on) settings_.save();

@@ -33,6 +33,21 @@ const std::array<PersistedSetting, 12> kPersisted = {{
     {"systemPrompt", &Settings::systemPrompt},
 }};
 
+// Later additions: a missing key keeps the field's value, like the texts above.
+struct Addition {
+    std::string_view key;
+    Field field;
+    const char* textDefault = nullptr;  // the text field's value when the key is absent
+};
+
+const std::array<Addition, 5> kAdditions = {{
+    {kOpenAIEndpointKey, &Settings::openAIEndpoint, kDefaultOpenAIEndpoint},
+    {kOpenAIModelKey, &Settings::openAIModel, kDefaultOpenAIModel},
+    {kOllamaAddressKey, &Settings::ollamaAddress, kDefaultOllamaAddress},
+    {kLlamaCppAddressKey, &Settings::llamaCppAddress, kDefaultLlamaCppAddress},
+    {kSpeakWhileAnsweringKey, &Settings::speakWhileAnswering},
+}};
+
 bool isValidEngine(std::int64_t value) {
     return value >= 0 && value <= 2;
 }
@@ -67,8 +82,17 @@ void Settings::load() {
             if (value) this->** text = *value;
         }
     }
-    if (const auto endpoint = preferences_.stringValue(kOpenAIEndpointKey)) {
-        openAIEndpoint = *endpoint;
+    for (const Addition& addition : kAdditions) {
+        const bool present = preferences_.hasKey(addition.key);
+        if (auto flag = std::get_if<bool Settings::*>(&addition.field)) {
+            const auto value = preferences_.boolValue(addition.key);
+            if (present && !value) reportWrongType(addition.key, "a boolean");
+            if (value) this->** flag = *value;
+        } else if (auto text = std::get_if<std::string Settings::*>(&addition.field)) {
+            const auto value = preferences_.stringValue(addition.key);
+            if (present && !value) reportWrongType(addition.key, "a string");
+            if (value) this->** text = *value;
+        }
     }
 }
 
@@ -80,6 +104,17 @@ void Settings::save() {
             preferences_.setInteger(setting.key, this->**number);
         } else if (auto text = std::get_if<std::string Settings::*>(&setting.field)) {
             preferences_.setString(setting.key, this->**text);
+        }
+    }
+    for (const Addition& addition : kAdditions) {
+        if (auto flag = std::get_if<bool Settings::*>(&addition.field)) {
+            if (this->**flag || preferences_.hasKey(addition.key)) {
+                preferences_.setBool(addition.key, this->**flag);
+            }
+        } else if (auto text = std::get_if<std::string Settings::*>(&addition.field)) {
+            if (this->**text != addition.textDefault || preferences_.hasKey(addition.key)) {
+                preferences_.setString(addition.key, this->**text);
+            }
         }
     }
     preferences_.commit();

@@ -17,6 +17,13 @@ inline constexpr const char* kUnknownCamera = "Unknown";
 // Where OpenAI requests go unless the preferences name another address under this key.
 inline constexpr const char* kOpenAIEndpointKey = "openAIEndpoint";
 inline constexpr const char* kDefaultOpenAIEndpoint = "https://api.openai.com/v1/chat/completions";
+inline constexpr const char* kOpenAIModelKey = "openAIModel";
+inline constexpr const char* kDefaultOpenAIModel = "gpt-4o";
+inline constexpr const char* kOllamaAddressKey = "ollamaAddress";
+inline constexpr const char* kDefaultOllamaAddress = "http://127.0.0.1:11434";
+inline constexpr const char* kLlamaCppAddressKey = "llamaCppAddress";
+inline constexpr const char* kDefaultLlamaCppAddress = "http://127.0.0.1:8080";
+inline constexpr const char* kSpeakWhileAnsweringKey = "speakWhileAnswering";
 
 enum class Engine : int { gpt = 0, ollama = 1, llamaCpp = 2 };
 
@@ -45,13 +52,17 @@ class Settings {
     bool moveMouse = true;
     bool logEnabled = false;  // the copy of the log in the Documents folder
     std::string apiKey;       // mirrors the keyring (ApiKeyStore), never persisted here
-    // Read from the preferences when present (for compatible services and proxies), never
-    // written back.
-    std::string openAIEndpoint = kDefaultOpenAIEndpoint;
+    // Later additions, read when present and written once they leave their default, so a
+    // store that never used them holds the original twelve keys only.
+    std::string openAIEndpoint = kDefaultOpenAIEndpoint;  // compatible services and proxies
+    std::string openAIModel = kDefaultOpenAIModel;
+    std::string ollamaAddress = kDefaultOllamaAddress;  // scheme, host and port, no path
+    std::string llamaCppAddress = kDefaultLlamaCppAddress;
+    bool speakWhileAnswering = false;  // speak each sentence as the answer streams in
 
     // Reads the preferences into the fields above (the API key comes from ApiKeyStore).
     void load();
-    // Writes all twelve persisted values and commits them.
+    // Writes all twelve persisted values, and the later additions in use, and commits them.
     void save();
 
   private:

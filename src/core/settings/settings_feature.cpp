@@ -5,6 +5,7 @@
 #include "core/ai/prompt_dialog.hpp"
 #include "core/settings/api_key_dialog.hpp"
 #include "core/settings/menu_dialogs.hpp"
+#include "core/settings/service_dialog.hpp"
 
 namespace orlo {
 
@@ -77,6 +78,7 @@ void SettingsFeature::choose(const MenuTree& shown, MenuActionId action) {
         case StatusAction::positionalAudio:
         case StatusAction::moveMouse:
         case StatusAction::preRelease:
+        case StatusAction::speakWhileAnswering:
             toggle();
             return;
         case StatusAction::log:
@@ -114,6 +116,23 @@ void SettingsFeature::choose(const MenuTree& shown, MenuActionId action) {
                 s_.settings.systemPrompt = std::move(*text);
                 s_.settings.save();
             }
+            return;
+        case StatusAction::openAIEndpoint:
+            editServiceSetting(s_.dialogs, s_.settings, s_.logger, ServiceSetting::openAIEndpoint);
+            return;
+        case StatusAction::openAIModel:
+            editServiceSetting(s_.dialogs, s_.settings, s_.logger, ServiceSetting::openAIModel);
+            return;
+        case StatusAction::ollamaAddress:
+            // The model chosen belongs to the server before.
+            if (editServiceSetting(s_.dialogs, s_.settings, s_.logger,
+                                   ServiceSetting::ollamaAddress) &&
+                s_.settings.engine == static_cast<int>(Engine::ollama)) {
+                s_.ollama.requestModelList();
+            }
+            return;
+        case StatusAction::llamaCppAddress:
+            editServiceSetting(s_.dialogs, s_.settings, s_.logger, ServiceSetting::llamaCppAddress);
             return;
         case StatusAction::dismiss:
             return;

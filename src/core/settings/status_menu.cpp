@@ -12,7 +12,7 @@ struct ToggleRow {
 };
 
 // The "Settings" submenu's check items, in menu order.
-const std::array<ToggleRow, 9> kToggles = {{
+const std::array<ToggleRow, 10> kToggles = {{
     {kMenuTargetWindow, StatusAction::targetWindow, &Settings::targetWindow},
     {kMenuAutoScan, StatusAction::autoScan, &Settings::autoScan},
     {kMenuDetectObjects, StatusAction::detectObjects, &Settings::detectObject},
@@ -22,6 +22,7 @@ const std::array<ToggleRow, 9> kToggles = {{
     {kMenuMoveMouse, StatusAction::moveMouse, &Settings::moveMouse},
     {kMenuLaunchOnLogin, StatusAction::launchOnLogin, &Settings::launchOnBoot},
     {kMenuLog, StatusAction::log, &Settings::logEnabled},
+    {kMenuSpeakWhileAnswering, StatusAction::speakWhileAnswering, &Settings::speakWhileAnswering},
 }};
 
 MenuItem item(const char* title, StatusAction action, char key = 0) {
@@ -61,7 +62,11 @@ MenuTree buildStatusMenu(Settings& settings, const NavigationState& navigation) 
          check(kMenuLlamaCpp, StatusAction::engineLlamaCpp,
                settings.engine == static_cast<int>(Engine::llamaCpp)),
          item(kMenuApiKey, StatusAction::apiKey),
-         item(kMenuSystemPrompt, StatusAction::systemPrompt)}));
+         item(kMenuSystemPrompt, StatusAction::systemPrompt),
+         item(kMenuOpenAIEndpoint, StatusAction::openAIEndpoint),
+         item(kMenuOpenAIModel, StatusAction::openAIModel),
+         item(kMenuOllamaAddress, StatusAction::ollamaAddress),
+         item(kMenuLlamaCppAddress, StatusAction::llamaCppAddress)}));
     settingsMenu.push_back(item(kMenuSoundOutput, StatusAction::soundOutput));
     settingsMenu.push_back(item(kMenuChooseCamera, StatusAction::chooseCamera));
     settingsMenu.push_back(item(kMenuShortcuts, StatusAction::shortcuts));

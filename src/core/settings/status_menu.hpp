@@ -19,12 +19,17 @@ inline constexpr const char* kMenuPositionalAudio = "Positional Audio";
 inline constexpr const char* kMenuMoveMouse = "Move Mouse";
 inline constexpr const char* kMenuLaunchOnLogin = "Launch on Login";
 inline constexpr const char* kMenuLog = "Log";
+inline constexpr const char* kMenuSpeakWhileAnswering = "Speak While Answering";
 inline constexpr const char* kMenuEngine = "Engine";
 inline constexpr const char* kMenuGpt = "GPT";
 inline constexpr const char* kMenuOllama = "Ollama";
 inline constexpr const char* kMenuLlamaCpp = "LlamaCpp";
 inline constexpr const char* kMenuApiKey = "OpenAI API Key...";
 inline constexpr const char* kMenuSystemPrompt = "Set System Prompt...";
+inline constexpr const char* kMenuOpenAIEndpoint = "OpenAI Endpoint...";
+inline constexpr const char* kMenuOpenAIModel = "OpenAI Model...";
+inline constexpr const char* kMenuOllamaAddress = "Ollama Address...";
+inline constexpr const char* kMenuLlamaCppAddress = "LlamaCpp Address...";
 inline constexpr const char* kMenuSoundOutput = "Sound Output...";
 inline constexpr const char* kMenuChooseCamera = "Choose Camera...";
 inline constexpr const char* kMenuShortcuts = "Shortcuts...";
@@ -68,6 +73,11 @@ enum class StatusAction : MenuActionId {
     preRelease,
     dismiss,
     quit,
+    speakWhileAnswering,
+    openAIEndpoint,
+    openAIModel,
+    ollamaAddress,
+    llamaCppAddress,
 };
 
 // The status menu as it is now: loads the settings first, then lays out every item with the

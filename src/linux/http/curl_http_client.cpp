@@ -3,8 +3,11 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "orlo/version.hpp"
@@ -100,6 +103,7 @@ struct CurlHttpClient::Shared {
 struct CurlHttpClient::Transfer {
     HttpRequest request;
     Completion completion;
+    BodyPieces pieces;  // set for a streamed request
 
     // Guards the completion: the task's destructor waits here while the completion runs.
     std::mutex completionMutex;
@@ -111,8 +115,21 @@ struct CurlHttpClient::Transfer {
     EasyHandle easy;
     HeaderList headers;
     std::string body;
-    bool tooLong = false;  // the body passed kMaxAnswerBytes and the transfer was stopped
+    bool tooLong = false;           // the body passed kMaxAnswerBytes and the transfer was stopped
+    std::optional<bool> passingOn;  // streamed: whether this answer's body goes to `pieces`
+    std::chrono::steady_clock::time_point lastActivity;  // the last byte sent or received
+    curl_off_t uploaded = 0;
     char errorText[CURL_ERROR_SIZE] = {};
+
+    // Hands a piece of a streamed body over, unless the task is gone or has finished.
+    bool passOn(std::string_view piece) {
+        std::unique_lock lock(completionMutex);
+        if (detached || finished) return false;
+        completingThread = std::this_thread::get_id();
+        const bool more = pieces(piece);
+        completingThread = {};
+        return more;
+    }
 
     void finish(HttpResult result) {
         std::unique_lock lock(completionMutex);
@@ -134,6 +151,18 @@ using Shared = CurlHttpClient::Shared;
 size_t appendBody(char* data, size_t size, size_t count, void* target) {
     auto& transfer = *static_cast<Transfer*>(target);
     const size_t length = size * count;
+    transfer.lastActivity = std::chrono::steady_clock::now();
+    if (transfer.pieces) {
+        // Only a good answer is streamed; an error page is read whole for its status.
+        if (!transfer.passingOn) {
+            long status = 0;
+            curl_easy_getinfo(transfer.easy.get(), CURLINFO_RESPONSE_CODE, &status);
+            transfer.passingOn = status == 200;
+        }
+        if (*transfer.passingOn) {
+            return transfer.passOn(std::string_view(data, length)) ? length : CURL_WRITEFUNC_ERROR;
+        }
+    }
     if (length > kMaxAnswerBytes - transfer.body.size()) {
         transfer.tooLong = true;
         return CURL_WRITEFUNC_ERROR;
@@ -191,8 +220,12 @@ bool configure(Transfer& transfer) {
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.errorText);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, appendBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
-    // An answer that announces a longer body is refused before it is read.
-    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxAnswerBytes));
+    // An answer that announces a longer body is refused before it is read; a stream has no
+    // length to announce and is only ever handed on.
+    if (!transfer.pieces) {
+        curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxAnswerBytes));
+    }
+    transfer.lastActivity = std::chrono::steady_clock::now();
     curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer);
 
     if (request.method == "GET") {
@@ -299,6 +332,26 @@ void runNetworkThread(std::shared_ptr<Shared> shared) {
             remove(transfer);
             transfer->finish(std::move(result));
         }
+        // libcurl's own speed limit averages over several seconds; silence is measured here.
+        const auto now = std::chrono::steady_clock::now();
+        std::vector<std::shared_ptr<Transfer>> stalled;
+        for (auto& [easy, transfer] : active) {
+            if (transfer->request.idleTimeout.count() == 0) continue;
+            curl_off_t uploaded = 0;
+            curl_easy_getinfo(easy, CURLINFO_SIZE_UPLOAD_T, &uploaded);
+            if (uploaded != transfer->uploaded) {
+                transfer->uploaded = uploaded;
+                transfer->lastActivity = now;
+            }
+            if (now - transfer->lastActivity >= transfer->request.idleTimeout) {
+                stalled.push_back(transfer);
+            }
+        }
+        for (auto& transfer : stalled) {
+            remove(transfer);
+            transfer->finish(HttpResult{
+                HttpError{false, describeCurlError(CURLE_OPERATION_TIMEDOUT)}, std::nullopt, {}});
+        }
         curl_multi_poll(multi, nullptr, 0, kPollMilliseconds, nullptr);
     }
 }
@@ -326,9 +379,15 @@ CurlHttpClient::~CurlHttpClient() {
 }
 
 std::unique_ptr<HttpTask> CurlHttpClient::start(HttpRequest request, Completion completion) {
+    return startStreaming(std::move(request), nullptr, std::move(completion));
+}
+
+std::unique_ptr<HttpTask> CurlHttpClient::startStreaming(HttpRequest request, BodyPieces pieces,
+                                                         Completion completion) {
     auto transfer = std::make_shared<Transfer>();
     transfer->request = std::move(request);
     transfer->completion = std::move(completion);
+    transfer->pieces = std::move(pieces);
     {
         std::lock_guard lock(shared_->mutex);
         shared_->starting.push_back(transfer);

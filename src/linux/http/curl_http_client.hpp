@@ -20,6 +20,8 @@ class CurlHttpClient final : public HttpClient {
     ~CurlHttpClient() override;  // cancels what is still running, without completions
 
     std::unique_ptr<HttpTask> start(HttpRequest request, Completion completion) override;
+    std::unique_ptr<HttpTask> startStreaming(HttpRequest request, BodyPieces pieces,
+                                             Completion completion) override;
 
     struct Shared;
     struct Transfer;

@@ -49,7 +49,7 @@ struct Task {
 };
 
 int channelOf(Announcement kind) {
-    return kind == Announcement::interruptible ? 0 : 1;
+    return kind == Announcement::mustHear ? 1 : 0;
 }
 
 }  // namespace

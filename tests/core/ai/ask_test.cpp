@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/ai/gpt_engine.hpp"
 #include "core/settings/api_key_dialog.hpp"
 #include "support/ai_test_rig.hpp"
 
@@ -293,6 +294,50 @@ TEST(AskAboutImage, PromptWithQuotesBackslashesAndLineFeedsTravelsUnchanged) {
     EXPECT_EQ(body["messages"][1]["content"][0]["text"], tricky);
     EXPECT_EQ(body["messages"][0]["content"], "");
     EXPECT_EQ(rig.http.request(0).body.find('\n'), std::string::npos) << "compact JSON";
+}
+
+// A refused request has no content; the refusal is the answer, with its token lines.
+TEST(AskAboutImage, AnOpenAIRefusalIsSpokenAsTheAnswer) {
+    AiTestRig rig;
+    rig.ai->askAboutImage(nullptr);
+    json answer = json::parse(gptAnswer("unused", 10, 5));
+    answer["choices"][0]["message"] = {
+        {"role", "assistant"}, {"content", nullptr}, {"refusal", "I can't help with that."}};
+    rig.http.respondOk(0, answer.dump());
+    rig.mainThread.drain();
+    const std::string expected =
+        "I can't help with that.\nPrompt tokens: 10\nCompletion tokens: 5\nTotal tokens: 15\n"
+        "Cost: " +
+        formatCost(gptCost(10, 5)) + " cents";
+    EXPECT_EQ(rig.speech.spoken(), Strings{expected});
+    EXPECT_EQ(rig.clipboard.texts, Strings{expected});
+    EXPECT_EQ(rig.speech.synthesized().size(), 1u) << "no decoding error";
+}
+
+TEST(AskAboutImage, ANullContentWithoutRefusalIsStillUndecodable) {
+    AiTestRig rig;
+    rig.ai->askAboutImage(nullptr);
+    json answer = json::parse(gptAnswer("unused"));
+    answer["choices"][0]["message"]["content"] = nullptr;
+    rig.http.respondOk(0, answer.dump());
+    rig.mainThread.drain();
+    ASSERT_EQ(rig.speech.synthesized().size(), 2u);
+    EXPECT_EQ(rig.speech.synthesized()[1].rfind("Error decoding JSON: ", 0), 0u);
+}
+
+// Another model of a compatible service: its name is sent, its prices are unknown, so the
+// answer keeps the token lines but has no cost line.
+TEST(AskAboutImage, AnotherOpenAIModelIsAskedAndItsAnswerHasNoCostLine) {
+    AiTestRig rig;
+    rig.settings.openAIModel = "gpt-4.1-mini";
+    rig.settings.openAIEndpoint = "http://192.168.1.5:1234/v1/chat/completions";
+    rig.ai->askAboutImage(nullptr);
+    EXPECT_EQ(rig.http.request(0).url, "http://192.168.1.5:1234/v1/chat/completions");
+    EXPECT_EQ(rig.body(0)["model"], "gpt-4.1-mini");
+    rig.http.respondOk(0, gptAnswer("A cat."));
+    rig.mainThread.drain();
+    EXPECT_EQ(rig.speech.spoken(),
+              Strings{"A cat.\nPrompt tokens: 1000\nCompletion tokens: 200\nTotal tokens: 1200"});
 }
 
 }  // namespace

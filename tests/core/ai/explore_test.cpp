@@ -115,7 +115,7 @@ TEST(Explore, AreasBecomeNavigableLinesOnTheMainThread) {
 TEST(Explore, EmptyArrayStillEntersNavigation) {
     AiTestRig rig(Engine::llamaCpp);
     startExplore(rig);
-    rig.http.respondOk(0, llamaAnswer("```json\n[]\n```"));
+    rig.http.respondOk(rig.answerLlamaProbes(), llamaAnswer("```json\n[]\n```"));
     rig.mainThread.drain();
     EXPECT_TRUE(rig.navigation.lines.empty());
     EXPECT_TRUE(rig.navigation.navigationActive);
@@ -148,7 +148,7 @@ TEST(Explore, UnusableAnswersAreSpokenAndLeaveNavigationOff) {
         SCOPED_TRACE(test.content);
         AiTestRig rig(Engine::llamaCpp);
         startExplore(rig);
-        rig.http.respondOk(0, llamaAnswer(test.content));
+        rig.http.respondOk(rig.answerLlamaProbes(), llamaAnswer(test.content));
         rig.mainThread.drain();
         const Strings said = rig.speech.synthesized();
         ASSERT_EQ(said.size(), 2u);
@@ -167,7 +167,8 @@ TEST(Explore, UnusableAnswersAreSpokenAndLeaveNavigationOff) {
 TEST(Explore, TwoFencedBlocksUseTheFirst) {
     AiTestRig rig(Engine::llamaCpp);
     startExplore(rig);
-    rig.http.respondOk(0, llamaAnswer("```json\n" + kAreas + "\n```\nor\n```json\n[]\n```"));
+    rig.http.respondOk(rig.answerLlamaProbes(),
+                       llamaAnswer("```json\n" + kAreas + "\n```\nor\n```json\n[]\n```"));
     rig.mainThread.drain();
     EXPECT_EQ(rig.navigation.lines.size(), 2u);
 }
@@ -175,7 +176,7 @@ TEST(Explore, TwoFencedBlocksUseTheFirst) {
 TEST(Explore, EngineParseFailureEndsInTheExtractionMessage) {
     AiTestRig rig(Engine::llamaCpp);
     startExplore(rig);
-    rig.http.respondOk(0, "{}");
+    rig.http.respondOk(rig.answerLlamaProbes(), "{}");
     rig.mainThread.drain();
     const Strings said = rig.speech.synthesized();
     ASSERT_EQ(said.size(), 3u);

@@ -179,5 +179,40 @@ TEST(SettingsMenuLifetime, ATrayChoiceHandedOverAfterOrloHasGoneIsDropped) {
                  *platform.prefs.boolValue("positionalAudio"));
 }
 
+// The services' texts are edited in a dialog prefilled with the value in use; an empty field
+// brings the usual value back, and a text that is no web address changes nothing.
+TEST_F(SettingsMenuTest, ServiceAddressesAndModelAreEditedInTheirDialogs) {
+    struct Case {
+        const char* title;
+        const char* key;
+        std::string typed;
+        std::optional<std::string> stored;
+    };
+    const std::vector<Case> cases = {
+        {"Ollama Address...", "ollamaAddress", " http://192.168.1.20:11434 ",
+         "http://192.168.1.20:11434"},
+        {"LlamaCpp Address...", "llamaCppAddress", "https://gpu.local:8443/",
+         "https://gpu.local:8443/"},
+        {"OpenAI Endpoint...", "openAIEndpoint", "http://127.0.0.1:1234/v1/chat/completions",
+         "http://127.0.0.1:1234/v1/chat/completions"},
+        {"OpenAI Model...", "openAIModel", "gpt-4.1-mini", "gpt-4.1-mini"},
+        {"Ollama Address...", "ollamaAddress", "192.168.1.20:11434", std::nullopt},
+        {"LlamaCpp Address...", "llamaCppAddress", "ftp://x", std::nullopt},
+        {"OpenAI Model...", "openAIModel", "", std::nullopt},  // the usual one, never stored
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title + std::string(" ") + c.typed);
+        testing_support::OrloWorld world;
+        world.start();
+        world.platform.alerts.answers.push_back({kFirstButton, c.typed});
+        world.platform.menu.choices.push_back(c.title);
+        ASSERT_TRUE(world.pressAndSettle("Settings"));
+        ASSERT_EQ(world.platform.alerts.shown.size(), 1u);
+        EXPECT_EQ(world.platform.alerts.shown[0].message,
+                  std::string(c.title).substr(0, std::string(c.title).size() - 3));
+        EXPECT_EQ(world.platform.prefs.stringValue(c.key), c.stored);
+    }
+}
+
 }  // namespace
 }  // namespace orlo

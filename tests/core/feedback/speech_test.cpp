@@ -157,6 +157,28 @@ TEST(Speech, InterruptibleTextsReplaceOrlosOwnAndNoticesOnlyQueue) {
     }
 }
 
+// A streamed answer stays in Orlo's own voice even beside a screen reader, which would cut
+// each sentence with the next.
+TEST(Speech, AnAnswersSentencesQueueInOrlosOwnVoiceAfterTheFirstCutsTheOlderText) {
+    for (const bool screenReaderRuns : {false, true}) {
+        SpeechRig rig;
+        rig.screenReader.running = screenReaderRuns;
+        rig.screenReader.answer = {"ok", ""};
+
+        rig.speech.speak("First.", Announcement::answerBegins);
+        rig.speech.speak("Second.", Announcement::answerContinues);
+        rig.speech.speak("Line 1", Announcement::interruptible);
+
+        const auto events = rig.synthesizer.events();
+        ASSERT_GE(events.size(), 4u);
+        EXPECT_EQ(events[0], "stop interruptible");
+        EXPECT_EQ(events[1], "answerBegins: First.");
+        EXPECT_EQ(events[2], "answerContinues: Second.") << "no stop between the sentences";
+        EXPECT_EQ(events[3], "stop interruptible") << "the next key cuts the answer";
+        if (screenReaderRuns) EXPECT_THAT(rig.screenReader.said(), ElementsAre("Line 1"));
+    }
+}
+
 TEST(Speech, SilenceStopsEverythingOfOrlosOwnVoice) {
     SpeechRig rig;
     rig.speech.speakWithSynthesizer("HTTP Error: Status code 401");

@@ -17,7 +17,7 @@
 #include "fakes/recording_logger.hpp"
 #include "linux/http/curl_http_client.hpp"
 #include "linux/image/qt_jpeg_encoder.hpp"
-#include "support/ai_fakes.hpp"
+#include "support/ai_loopback_rig.hpp"
 #include "support/loopback_server.hpp"
 
 namespace orlo::linux_backend {
@@ -26,50 +26,9 @@ namespace {
 using namespace std::chrono_literals;
 using nlohmann::json;
 using testing_support::closedLoopbackPort;
+using testing_support::LoopbackRig;
 using testing_support::LoopbackServer;
 using Strings = std::vector<std::string>;
-
-// A whole AI description on the real HTTP client and JPEG encoder; speech, clipboard,
-// dialogs and the main thread are fakes the test reads.
-struct LoopbackRig : testing_support::OwnLog<fakes::RecordingLogger>, testing_support::AiFakes {
-    explicit LoopbackRig(Engine engine, Logger* logTo = nullptr)
-        : AiFakes(logTo ? *logTo : logger), log(logTo ? *logTo : logger) {
-        settings.engine = static_cast<int>(engine);
-        settings.apiKey = "sk-loopback";
-        settings.useLastPrompt = true;
-        settings.prompt = "What is this?";
-        settings.systemPrompt = "Be brief.";
-        Image picture = Image::blank(32, 24);
-        for (int x = 0; x < 16; ++x) picture.pixel(x, 5)[1] = 0;
-        target.image = std::make_shared<const Image>(std::move(picture));
-    }
-    void build(const std::string& ollama, const std::string& llamaCpp) {
-        ai = std::make_unique<AiDescription>(services(http, encoder, log),
-                                             LocalServerAddresses{ollama, llamaCpp});
-    }
-    // Runs main-thread work until the condition holds or 10 s pass.
-    bool waitFor(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (std::chrono::steady_clock::now() < deadline) {
-            mainThread.drain();
-            if (done()) return true;
-            std::this_thread::sleep_for(2ms);
-        }
-        return false;
-    }
-    // Waits until the synthesizer has said `count` texts.
-    bool waitForSynthesized(std::size_t count) {
-        return waitFor([&] { return speech.synthesized().size() >= count; });
-    }
-    bool waitForSpoken(std::size_t count) {
-        return waitFor([&] { return speech.spoken().size() >= count; });
-    }
-
-    Logger& log;
-    QtJpegEncoder encoder;
-    CurlHttpClient http;
-    std::unique_ptr<AiDescription> ai;  // last: destroyed first, cancelling its request
-};
 
 std::string gptAnswer(const std::string& content) {
     return json{
@@ -304,7 +263,7 @@ TEST(AiOverLoopback, LlamaCppPromptTravelsUnchangedWithItsImage) {
     EXPECT_EQ(rig.speech.spoken(), Strings{"echo:" + wrapped});
     EXPECT_EQ(rig.clipboard.texts, Strings{"echo:" + wrapped});
 
-    const json body = json::parse(llama.server.received().at(0).body);
+    const json body = json::parse(llama.server.received().back().body);
     EXPECT_DOUBLE_EQ(body["temperature"].get<double>(), 0.1);
     EXPECT_EQ(body["prompt"], wrapped);
     EXPECT_EQ(body["n_predict"], 4096);
@@ -368,11 +327,12 @@ TEST(AiOverLoopback, OllamaModelChoiceThenGeneration) {
               Strings{"Getting response from llava:7b... Please wait..."});
 
     const auto received = ollama.received();
-    ASSERT_EQ(received.size(), 2u);
+    ASSERT_EQ(received.size(), 5u);
     EXPECT_EQ(received[0].method, "GET");
     EXPECT_EQ(received[0].path, "/api/tags");
     EXPECT_EQ(received[0].header("Content-Type"), "application/json");
-    const json body = json::parse(received[1].body);
+    EXPECT_EQ(received[1].path, "/api/show");  // this server has none: the families decide
+    const json body = json::parse(received[4].body);
     EXPECT_EQ(body.size(), 4u);
     EXPECT_EQ(body["model"], "llava:7b");
     EXPECT_EQ(body["prompt"], "What is this?");

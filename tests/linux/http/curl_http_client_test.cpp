@@ -217,5 +217,84 @@ TEST(CurlHttpClient, LargeBodiesArriveWhole) {
     EXPECT_TRUE(result.body == large);
 }
 
+// A streamed answer reaches the caller piece by piece while the server is still sending;
+// an error page is read whole; the caller can stop the transfer, and a silent server ends it.
+TEST(CurlHttpClient, StreamedBodiesArriveAsTheyAreSent) {
+    Gate gate;
+    LoopbackServer server;
+    server.server().Get("/stream", [&gate](const httplib::Request&, httplib::Response& response) {
+        // A type the server does not compress, which would hold the pieces back.
+        response.set_chunked_content_provider(
+            "text/event-stream", [&gate, step = 0](std::size_t, httplib::DataSink& sink) mutable {
+                if (step == 0) {
+                    ++step;
+                    return sink.write("first ", 6);
+                }
+                if (step == 1) {
+                    ++step;
+                    gate.wait();  // the client must have the first piece by now
+                    return sink.write("second", 6);
+                }
+                if (step == 2) {
+                    ++step;
+                    std::this_thread::sleep_for(2500ms);  // silence longer than the idle time
+                    return sink.write("late", 4);
+                }
+                sink.done();
+                return true;
+            });
+    });
+    server.server().Get("/missing", [](const httplib::Request&, httplib::Response& response) {
+        response.status = 404;
+        response.set_content("no such thing", "text/plain");
+    });
+    server.start();
+    CurlHttpClient client;
+
+    std::mutex mutex;
+    std::string pieces;
+    ResultWaiter stalled;
+    HttpRequest request;
+    request.url = server.url("/stream");
+    request.idleTimeout = 1s;
+    auto task = client.startStreaming(
+        request,
+        [&](std::string_view piece) {
+            std::lock_guard lock(mutex);
+            pieces.append(piece);
+            if (piece == "first ") gate.release();
+            return true;
+        },
+        stalled.completion());
+    const HttpResult result = stalled.get();
+    ASSERT_TRUE(result.error);
+    EXPECT_EQ(result.error->description, "The request timed out.");
+    EXPECT_EQ(pieces, "first second");
+    EXPECT_TRUE(result.body.empty());
+
+    ResultWaiter refused;
+    bool called = false;
+    HttpRequest missingRequest;
+    missingRequest.url = server.url("/missing");
+    auto missing = client.startStreaming(
+        missingRequest, [&](std::string_view) { return called = true; }, refused.completion());
+    const HttpResult notFound = refused.get();
+    EXPECT_EQ(notFound.status, 404);
+    EXPECT_EQ(notFound.body, "no such thing");
+    EXPECT_FALSE(called);
+
+    ResultWaiter stopped;
+    int calls = 0;
+    HttpRequest stopRequest;
+    stopRequest.url = server.url("/stream");
+    auto stop = client.startStreaming(
+        stopRequest, [&](std::string_view) { return ++calls > 1; }, stopped.completion());
+    const HttpResult stoppedResult = stopped.get();
+    ASSERT_TRUE(stoppedResult.error);
+    EXPECT_FALSE(stoppedResult.error->cancelled);
+    EXPECT_EQ(calls, 1);
+    server.stop();
+}
+
 }  // namespace
 }  // namespace orlo::linux_backend
