@@ -175,7 +175,9 @@ TEST(Speech, AnAnswersSentencesQueueInOrlosOwnVoiceAfterTheFirstCutsTheOlderText
         EXPECT_EQ(events[1], "answerBegins: First.");
         EXPECT_EQ(events[2], "answerContinues: Second.") << "no stop between the sentences";
         EXPECT_EQ(events[3], "stop interruptible") << "the next key cuts the answer";
-        if (screenReaderRuns) EXPECT_THAT(rig.screenReader.said(), ElementsAre("Line 1"));
+        if (screenReaderRuns) {
+            EXPECT_THAT(rig.screenReader.said(), ElementsAre("Line 1"));
+        }
     }
 }
 
