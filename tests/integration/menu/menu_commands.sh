@@ -163,7 +163,8 @@ back_in_window "About..."
 focus_after Settings ctrl+alt+shift+s
 focus_after "Target Window" Right
 for item in "Auto Scan" "Detect Objects" "Use Last Prompt" "Reset Position on Scan" \
-  "Positional Audio" "Move Mouse" "Launch on Login" Log Engine "Sound Output..."; do
+  "Positional Audio" "Move Mouse" "Launch on Login" Log "Speak While Answering" Engine \
+  "Sound Output..."; do
   focus_after "$item" Down
 done
 xdotool key Return

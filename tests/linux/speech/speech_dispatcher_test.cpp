@@ -160,7 +160,8 @@ TEST(OrcaSay, TextTheDaemonTakesLateIsSpokenAndNotReportedAsAnError) {
 }
 
 // Silence after a stop: what the sink plays from a fresh recording, once the daemon had time
-// to act on it.
+// to act on it (a second: under load the sink's buffer still plays for a while). The long
+// text lasts about eight seconds, so a text that was not cut is still heard.
 bool silentAfter(std::chrono::milliseconds grace) {
     std::this_thread::sleep_for(grace);
     testing::MonitorRecorder recorder;
@@ -187,7 +188,7 @@ TEST(SpeechDispatcher, StopsCutOrlosInterruptibleTextButNotANotice) {
         ASSERT_TRUE(recorder.waitForSound(kAudible, kSoundDeadline));
     }
     client.stop(Announcement::interruptible);
-    EXPECT_TRUE(silentAfter(milliseconds(400))) << "the interruptible text goes on";
+    EXPECT_TRUE(silentAfter(milliseconds(1000))) << "the interruptible text goes on";
 
     {
         testing::MonitorRecorder recorder;
@@ -195,10 +196,10 @@ TEST(SpeechDispatcher, StopsCutOrlosInterruptibleTextButNotANotice) {
         ASSERT_TRUE(recorder.waitForSound(kAudible, kSoundDeadline));
     }
     client.stop(Announcement::interruptible);
-    EXPECT_FALSE(silentAfter(milliseconds(400))) << "the notice was cut";
+    EXPECT_FALSE(silentAfter(milliseconds(1000))) << "the notice was cut";
 
     client.stopAll();
-    EXPECT_TRUE(silentAfter(milliseconds(400))) << "the notice goes on after the stop key";
+    EXPECT_TRUE(silentAfter(milliseconds(1000))) << "the notice goes on after the stop key";
     EXPECT_TRUE(logger.messages().empty());
     unsetenv("SPEECHD_ADDRESS");
     if (HasFailure()) std::cerr << daemon.log();
