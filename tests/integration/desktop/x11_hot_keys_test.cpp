@@ -2,11 +2,13 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
+#include <xcb/xinput.h>
 
 #include <cstdlib>
 #include <memory>
@@ -44,15 +46,46 @@ struct OtherClient {
         std::free(error);
         return ok;
     }
+    // Waits until the server has handled every request so far, and sent the events before.
+    void sync() {
+        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    }
     xcb_connection_t* connection;
     xcb_window_t root;
 };
 
-struct X11HotKeysTest : ::testing::Test {
+enum class Grabs { chosen, core, xinput };
+
+std::string grabsName(const ::testing::TestParamInfo<Grabs>& info) {
+    switch (info.param) {
+        case Grabs::chosen:
+            return "Chosen";
+        case Grabs::core:
+            return "Core";
+        case Grabs::xinput:
+            return "XInput";
+    }
+    return "Unknown";
+}
+
+// Every behaviour holds for both ways of taking keys, and for the one Orlo picks.
+struct X11HotKeysTest : ::testing::TestWithParam<Grabs> {
     void SetUp() override {
         ORLO_REQUIRE_X11();
         mainThread = std::make_unique<QtMainThread>(*QCoreApplication::instance());
-        hotKeys = X11HotKeys::forApplication(logger, *mainThread);
+        if (GetParam() == Grabs::chosen) {
+            hotKeys = X11HotKeys::forApplication(logger, *mainThread);
+        } else {
+            auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+            xcb_connection_t* connection = x11->connection();
+            const xcb_window_t root =
+                xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+            auto grabs = GetParam() == Grabs::core ? coreKeyGrabs(connection, root)
+                                                   : xinputKeyGrabs(connection, root);
+            ASSERT_TRUE(grabs);
+            hotKeys =
+                std::make_unique<X11HotKeys>(connection, std::move(grabs), logger, *mainThread);
+        }
         ASSERT_TRUE(hotKeys);
     }
     std::function<void()> counting(int& counter) {
@@ -64,7 +97,7 @@ struct X11HotKeysTest : ::testing::Test {
     std::unique_ptr<X11HotKeys> hotKeys;
 };
 
-TEST_F(X11HotKeysTest, PressCallsTheActionOnceAlsoWithNumLockOrCapsLockOn) {
+TEST_P(X11HotKeysTest, PressCallsTheActionOnceAlsoWithNumLockOrCapsLockOn) {
     int presses = 0;
     auto registration = hotKeys->registerHotKey(kMacL, kControlOptionShift, counting(presses));
     EXPECT_EQ(registration->key(), kMacL);
@@ -86,7 +119,7 @@ TEST_F(X11HotKeysTest, PressCallsTheActionOnceAlsoWithNumLockOrCapsLockOn) {
     EXPECT_EQ(presses, 3);
 }
 
-TEST_F(X11HotKeysTest, AKeyAnotherProgramHoldsIsLoggedAndStaysWithIt) {
+TEST_P(X11HotKeysTest, AKeyAnotherProgramHoldsIsLoggedAndStaysWithIt) {
     OtherClient other;
     ASSERT_TRUE(other.grab(kMacK, kControlOptionShift));
     int presses = 0;
@@ -99,7 +132,7 @@ TEST_F(X11HotKeysTest, AKeyAnotherProgramHoldsIsLoggedAndStaysWithIt) {
     EXPECT_EQ(presses, 0);
 }
 
-TEST_F(X11HotKeysTest, ReleasingTheRegistrationGivesTheKeyBack) {
+TEST_P(X11HotKeysTest, ReleasingTheRegistrationGivesTheKeyBack) {
     int presses = 0;
     auto first = hotKeys->registerHotKey(kMacJ, kControlOptionShift, counting(presses));
     auto second = hotKeys->registerHotKey(kMacJ, kControlOptionShift, counting(presses));
@@ -120,7 +153,7 @@ TEST_F(X11HotKeysTest, ReleasingTheRegistrationGivesTheKeyBack) {
     EXPECT_TRUE(other.grab(kMacJ, kControlOptionShift));
 }
 
-TEST_F(X11HotKeysTest, AnActionMayReleaseItsOwnRegistration) {
+TEST_P(X11HotKeysTest, AnActionMayReleaseItsOwnRegistration) {
     int presses = 0;
     std::unique_ptr<HotKeyRegistration> registration;
     registration = hotKeys->registerHotKey(kMacL, kControlOptionShift, [&] {
@@ -135,7 +168,7 @@ TEST_F(X11HotKeysTest, AnActionMayReleaseItsOwnRegistration) {
 
 // Exit Navigation drops the navigation keys, itself included, while its key is still down;
 // the release then reaches the focused window instead of Orlo.
-TEST_F(X11HotKeysTest, AKeyWhoseActionDropsItsGrabFiresAgainOnceGrabbedAnew) {
+TEST_P(X11HotKeysTest, AKeyWhoseActionDropsItsGrabFiresAgainOnceGrabbedAnew) {
     int presses = 0;
     std::unique_ptr<HotKeyRegistration> registration;
     auto selfReleasing = [&] {
@@ -153,16 +186,23 @@ TEST_F(X11HotKeysTest, AKeyWhoseActionDropsItsGrabFiresAgainOnceGrabbedAnew) {
     EXPECT_EQ(presses, 3);
 }
 
-// Counts the presses of one key that reach the root window, whoever handles them.
-struct RootKeyPresses final : QAbstractNativeEventFilter {
-    explicit RootKeyPresses(std::uint8_t keycode) : keycode(keycode) {
+// Counts the presses of one key that reach Orlo's grabs, repeats included, whoever handles
+// them. Installed after the hot keys, so it sees the events first.
+struct GrabbedKeyPresses final : QAbstractNativeEventFilter {
+    explicit GrabbedKeyPresses(std::uint8_t keycode) : keycode(keycode) {
         QCoreApplication::instance()->installNativeEventFilter(this);
     }
-    ~RootKeyPresses() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+    ~GrabbedKeyPresses() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
         const auto* event = static_cast<const xcb_generic_event_t*>(message);
-        if (type == "xcb_generic_event_t" && (event->response_type & 0x7f) == XCB_KEY_PRESS &&
+        if (type != "xcb_generic_event_t") return false;
+        if ((event->response_type & 0x7f) == XCB_KEY_PRESS &&
             reinterpret_cast<const xcb_key_press_event_t*>(event)->detail == keycode)
+            ++count;
+        if ((event->response_type & 0x7f) == XCB_GE_GENERIC &&
+            reinterpret_cast<const xcb_ge_generic_event_t*>(event)->event_type ==
+                XCB_INPUT_KEY_PRESS &&
+            reinterpret_cast<const xcb_input_key_press_event_t*>(event)->detail == keycode)
             ++count;
         return false;
     }
@@ -170,10 +210,10 @@ struct RootKeyPresses final : QAbstractNativeEventFilter {
     int count = 0;
 };
 
-TEST_F(X11HotKeysTest, HoldingTheKeyFiresOnceEveryTimeItIsPressed) {
+TEST_P(X11HotKeysTest, HoldingTheKeyFiresOnceEveryTimeItIsPressed) {
     int presses = 0;
     auto registration = hotKeys->registerHotKey(kMacK, kControlOptionShift, counting(presses));
-    RootKeyPresses seen(*xKeycodeForMacKey(kMacK));
+    GrabbedKeyPresses seen(*xKeycodeForMacKey(kMacK));
     for (int round = 1; round <= 2; ++round) {
         ASSERT_TRUE(xdotool("keydown ctrl+alt+shift+k"));
         // Long enough for the server's auto-repeat to start (660 ms by default).
@@ -185,11 +225,68 @@ TEST_F(X11HotKeysTest, HoldingTheKeyFiresOnceEveryTimeItIsPressed) {
     EXPECT_GT(seen.count, 4) << "the server repeated no key, so holding was not tried";
 }
 
-TEST_F(X11HotKeysTest, AKeyCodeWithoutAnXKeyIsLoggedAndNotGrabbed) {
+// A screen reader re-reads the window whenever its toolkit reports the window losing and
+// regaining focus; GTK does so on the focus-out and focus-in (mode NotifyGrab) that a core
+// grab on the root window causes. The XInput2 grabs cause no focus event at all.
+TEST_P(X11HotKeysTest, TheFocusedWindowSeesFocusEventsOnlyWithCoreGrabs) {
+    QWidget window;
+    window.setWindowTitle("Orlo Focus Watch");
+    window.resize(200, 100);
+    window.show();
+    ASSERT_TRUE(pumpUntil([&] { return window.winId() != 0 && window.isVisible(); }));
+    const auto id = std::to_string(window.winId());
+    ASSERT_TRUE(xdotool("windowactivate --sync " + id));
+    ASSERT_TRUE(pumpUntil([&] { return window.isActiveWindow(); }));
+
+    // Another client watches the window's focus, as the window's own toolkit would.
+    OtherClient watcher;
+    xcb_get_input_focus_cookie_t focusCookie = xcb_get_input_focus(watcher.connection);
+    std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&std::free)> focus(
+        xcb_get_input_focus_reply(watcher.connection, focusCookie, nullptr), &std::free);
+    ASSERT_TRUE(focus);
+    const std::uint32_t mask = XCB_EVENT_MASK_FOCUS_CHANGE;
+    xcb_change_window_attributes(watcher.connection, focus->focus, XCB_CW_EVENT_MASK, &mask);
+    watcher.sync();
+
+    int presses = 0;
+    auto registration = hotKeys->registerHotKey(kMacL, kControlOptionShift, counting(presses));
+    ASSERT_TRUE(xdotool("key ctrl+alt+shift+l"));
+    EXPECT_TRUE(pumpUntil([&] { return presses == 1; }));
+    pumpFor(200ms);
+    watcher.sync();
+    int grabFocusEvents = 0;
+    while (auto* event = xcb_poll_for_event(watcher.connection)) {
+        const auto type = event->response_type & 0x7f;
+        const auto mode = reinterpret_cast<const xcb_focus_in_event_t*>(event)->mode;
+        if ((type == XCB_FOCUS_IN || type == XCB_FOCUS_OUT) &&
+            (mode == XCB_NOTIFY_MODE_GRAB || mode == XCB_NOTIFY_MODE_UNGRAB))
+            ++grabFocusEvents;
+        std::free(event);
+    }
+    if (std::string_view(hotKeys->grabKind()) == "core") {
+        EXPECT_GE(grabFocusEvents, 2) << "the test no longer sees what it looks for";
+    } else {
+        EXPECT_EQ(grabFocusEvents, 0);
+    }
+}
+
+TEST_P(X11HotKeysTest, AKeyCodeWithoutAnXKeyIsLoggedAndNotGrabbed) {
     auto registration = hotKeys->registerHotKey(0x3F, 0, [] {});  // the Fn key
     EXPECT_EQ(registration->key(), 0x3Fu);
     EXPECT_TRUE(logger.contains(
         "No X key for key code 63 with modifiers 0; the hot key is not registered."));
+}
+
+INSTANTIATE_TEST_SUITE_P(EachWayOfTakingKeys, X11HotKeysTest,
+                         ::testing::Values(Grabs::chosen, Grabs::core, Grabs::xinput), grabsName);
+
+TEST(X11HotKeysChoice, OrloTakesKeysWithXInputWhereTheServerHasIt) {
+    ORLO_REQUIRE_X11();
+    fakes::RecordingLogger logger;
+    QtMainThread mainThread(*QCoreApplication::instance());
+    const auto hotKeys = X11HotKeys::forApplication(logger, mainThread);
+    ASSERT_TRUE(hotKeys);
+    EXPECT_STREQ(hotKeys->grabKind(), "XInput2");
 }
 
 // The table is checked against the server's own keymap (a US layout under Xvfb).
