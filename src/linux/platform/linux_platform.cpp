@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include "core/scan/voiceover_cursor.hpp"
 #include "linux/resources/resource_folder.hpp"
 #include "linux/xdg/xdg_directories.hpp"
 
@@ -34,7 +35,8 @@ LinuxPlatform::LinuxPlatform(QApplication& application)
       windows_(x11_),
       screen_(x11_),
       pointer_(x11_),
-      scripts_(resources_.value_or(std::filesystem::path())) {
+      scripts_(resources_.value_or(std::filesystem::path())),
+      cursorWatcher_(resources_.value_or(std::filesystem::path()) / kCursorScript, "--watch") {
     tray_.setTitle(kTrayTitle);
 }
 
