@@ -85,15 +85,13 @@ std::unique_ptr<X11HotKeys> X11HotKeys::forApplication(Logger& logger, MainThrea
     xcb_connection_t* connection = application->connection();
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
     if (!screen) return nullptr;
-    auto grabs = xinputKeyGrabs(connection, screen->root);
-    if (!grabs) grabs = coreKeyGrabs(connection, screen->root);
-    return std::make_unique<X11HotKeys>(connection, std::move(grabs), logger, mainThread);
+    return std::make_unique<X11HotKeys>(connection, screen->root, logger, mainThread);
 }
 
-X11HotKeys::X11HotKeys(xcb_connection_t* connection, std::unique_ptr<X11KeyGrabs> grabs,
-                       Logger& logger, MainThread& mainThread)
+X11HotKeys::X11HotKeys(xcb_connection_t* connection, xcb_window_t root, Logger& logger,
+                       MainThread& mainThread)
     : connection_(connection),
-      grabs_(std::move(grabs)),
+      root_(root),
       logger_(logger),
       mainThread_(mainThread),
       numLockMask_(findNumLockMask(connection)) {
@@ -136,23 +134,31 @@ std::unique_ptr<HotKeyRegistration> X11HotKeys::registerHotKey(std::uint32_t key
     return registration;
 }
 
-std::vector<std::uint16_t> X11HotKeys::modifierSets(Combination combination) const {
-    std::vector<std::uint16_t> sets;
-    for (const auto variant : lockVariants())
-        sets.push_back(static_cast<std::uint16_t>(combination.modifiers | variant));
-    return sets;
-}
-
 bool X11HotKeys::grab(Combination combination) {
     forgetHeld(combination.keycode);
-    return grabs_->grab(combination.keycode, modifierSets(combination));
+    std::vector<xcb_void_cookie_t> cookies;
+    for (const auto variant : lockVariants()) {
+        cookies.push_back(
+            xcb_grab_key_checked(connection_, /*owner_events=*/0, root_,
+                                 static_cast<std::uint16_t>(combination.modifiers | variant),
+                                 combination.keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+    }
+    bool held = true;
+    for (const auto cookie : cookies) {
+        XcbReply<xcb_generic_error_t> error(xcb_request_check(connection_, cookie), &std::free);
+        if (error && error->error_code == XCB_ACCESS) held = false;
+    }
+    return held;
 }
 
 void X11HotKeys::ungrab(Combination combination) {
     // A key whose grab goes while it is down sends its release to the focused window, so
     // its state here would stay "down" and swallow the next press once grabbed again.
     forgetHeld(combination.keycode);
-    grabs_->ungrab(combination.keycode, modifierSets(combination));
+    for (const auto variant : lockVariants()) {
+        xcb_ungrab_key(connection_, combination.keycode, root_,
+                       static_cast<std::uint16_t>(combination.modifiers | variant));
+    }
 }
 
 void X11HotKeys::forgetHeld(std::uint8_t keycode) {
@@ -172,22 +178,25 @@ void X11HotKeys::release(Registration* registration) {
 
 bool X11HotKeys::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
     if (eventType != "xcb_generic_event_t") return false;
-    const auto key = grabs_->read(static_cast<const xcb_generic_event_t*>(message));
-    if (!key) return false;
-    if (!key->press) {
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    const auto type = event->response_type & 0x7f;
+    if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE) return false;
+    const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(event);
+    if (type == XCB_KEY_RELEASE) {
         // Modifiers may go up before the key, so a release counts by its key alone.
         const bool ours =
             std::any_of(registrations_.begin(), registrations_.end(), [&](const Registration* r) {
-                return r->combination_ && r->combination_->keycode == key->keycode;
+                return r->combination_ && r->combination_->keycode == key->detail;
             });
         if (!ours) return false;
-        lastRelease_[key->keycode] = key->time;
-        down_[key->keycode] = false;
+        lastRelease_[key->detail] = key->time;
+        down_[key->detail] = false;
         // A menu the key popped up takes the keyboard, and with it the key's release: the
         // press still ended, or the next one would pass for a repeat. The menu gets it too.
-        return key->throughGrab;
+        return key->event == root_;
     }
-    const Combination combination{key->keycode,
+    if (key->event != root_) return false;
+    const Combination combination{key->detail,
                                   static_cast<std::uint16_t>(key->state & kCombinationMask)};
     const auto registration =
         std::find_if(registrations_.begin(), registrations_.end(),
@@ -195,10 +204,10 @@ bool X11HotKeys::nativeEventFilter(const QByteArray& eventType, void* message, q
     if (registration == registrations_.end()) return false;
     // Holding the key repeats it: either as presses without releases, or as a release and a
     // press with the same time stamp. Only the first press counts.
-    const auto released = lastRelease_.find(key->keycode);
-    const bool repeat = key->repeat || down_[key->keycode] ||
-                        (released != lastRelease_.end() && released->second == key->time);
-    down_[key->keycode] = true;
+    const auto released = lastRelease_.find(key->detail);
+    const bool repeat =
+        down_[key->detail] || (released != lastRelease_.end() && released->second == key->time);
+    down_[key->detail] = true;
     if (repeat) return true;
     // Queued rather than called here: the action may open a modal dialog or release hot keys.
     mainThread_.post([action = (*registration)->onKeyDown_] {

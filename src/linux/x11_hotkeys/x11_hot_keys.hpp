@@ -10,28 +10,22 @@
 #include <vector>
 
 #include "core/support/logger.hpp"
-#include "linux/x11_hotkeys/x11_key_grabs.hpp"
 #include "platform/hot_keys.hpp"
 #include "platform/main_thread.hpp"
 
 namespace orlo::linux_backend {
 
-// System-wide hot keys on X11: passive key grabs through Qt's own xcb connection, key presses
-// read in a native event filter on the main thread. Registrations that outlive it release
-// nothing (its destruction already ungrabbed every key).
+// System-wide hot keys on X11: passive key grabs on the root window through Qt's own xcb
+// connection, key presses read in a native event filter on the main thread. Registrations
+// that outlive it release nothing (its destruction already ungrabbed every key).
 class X11HotKeys final : public HotKeys, private QAbstractNativeEventFilter {
   public:
     // The hot keys of the running Qt application, or nothing when it does not run on X11.
-    // They take keys with XInput2 grabs, which leave the focused window alone, and with core
-    // grabs on a server without XInput 2.2.
     static std::unique_ptr<X11HotKeys> forApplication(Logger& logger, MainThread& mainThread);
 
-    X11HotKeys(xcb_connection_t* connection, std::unique_ptr<X11KeyGrabs> grabs, Logger& logger,
+    X11HotKeys(xcb_connection_t* connection, xcb_window_t root, Logger& logger,
                MainThread& mainThread);
     ~X11HotKeys() override;
-
-    // How the keys are taken ("core", "XInput2").
-    const char* grabKind() const { return grabs_->name(); }
 
     std::unique_ptr<HotKeyRegistration> registerHotKey(std::uint32_t key, std::uint32_t modifiers,
                                                        std::function<void()> onKeyDown) override;
@@ -50,10 +44,9 @@ class X11HotKeys final : public HotKeys, private QAbstractNativeEventFilter {
     void forgetHeld(std::uint8_t keycode);
     void release(Registration* registration);
     std::vector<std::uint16_t> lockVariants() const;
-    std::vector<std::uint16_t> modifierSets(Combination combination) const;
 
     xcb_connection_t* connection_;
-    std::unique_ptr<X11KeyGrabs> grabs_;
+    xcb_window_t root_;
     Logger& logger_;
     MainThread& mainThread_;
     std::uint16_t numLockMask_;

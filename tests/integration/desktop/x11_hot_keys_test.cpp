@@ -2,16 +2,17 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
-#include <xcb/xinput.h>
 
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "core/shortcuts/shortcut.hpp"
 #include "desktop_test_support.hpp"
@@ -46,46 +47,15 @@ struct OtherClient {
         std::free(error);
         return ok;
     }
-    // Waits until the server has handled every request so far, and sent the events before.
-    void sync() {
-        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
-    }
     xcb_connection_t* connection;
     xcb_window_t root;
 };
 
-enum class Grabs { chosen, core, xinput };
-
-std::string grabsName(const ::testing::TestParamInfo<Grabs>& info) {
-    switch (info.param) {
-        case Grabs::chosen:
-            return "Chosen";
-        case Grabs::core:
-            return "Core";
-        case Grabs::xinput:
-            return "XInput";
-    }
-    return "Unknown";
-}
-
-// Every behaviour holds for both ways of taking keys, and for the one Orlo picks.
-struct X11HotKeysTest : ::testing::TestWithParam<Grabs> {
+struct X11HotKeysTest : ::testing::Test {
     void SetUp() override {
         ORLO_REQUIRE_X11();
         mainThread = std::make_unique<QtMainThread>(*QCoreApplication::instance());
-        if (GetParam() == Grabs::chosen) {
-            hotKeys = X11HotKeys::forApplication(logger, *mainThread);
-        } else {
-            auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-            xcb_connection_t* connection = x11->connection();
-            const xcb_window_t root =
-                xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-            auto grabs = GetParam() == Grabs::core ? coreKeyGrabs(connection, root)
-                                                   : xinputKeyGrabs(connection, root);
-            ASSERT_TRUE(grabs);
-            hotKeys =
-                std::make_unique<X11HotKeys>(connection, std::move(grabs), logger, *mainThread);
-        }
+        hotKeys = X11HotKeys::forApplication(logger, *mainThread);
         ASSERT_TRUE(hotKeys);
     }
     std::function<void()> counting(int& counter) {
@@ -97,7 +67,7 @@ struct X11HotKeysTest : ::testing::TestWithParam<Grabs> {
     std::unique_ptr<X11HotKeys> hotKeys;
 };
 
-TEST_P(X11HotKeysTest, PressCallsTheActionOnceAlsoWithNumLockOrCapsLockOn) {
+TEST_F(X11HotKeysTest, PressCallsTheActionOnceAlsoWithNumLockOrCapsLockOn) {
     int presses = 0;
     auto registration = hotKeys->registerHotKey(kMacL, kControlOptionShift, counting(presses));
     EXPECT_EQ(registration->key(), kMacL);
@@ -119,7 +89,7 @@ TEST_P(X11HotKeysTest, PressCallsTheActionOnceAlsoWithNumLockOrCapsLockOn) {
     EXPECT_EQ(presses, 3);
 }
 
-TEST_P(X11HotKeysTest, AKeyAnotherProgramHoldsIsLoggedAndStaysWithIt) {
+TEST_F(X11HotKeysTest, AKeyAnotherProgramHoldsIsLoggedAndStaysWithIt) {
     OtherClient other;
     ASSERT_TRUE(other.grab(kMacK, kControlOptionShift));
     int presses = 0;
@@ -132,7 +102,7 @@ TEST_P(X11HotKeysTest, AKeyAnotherProgramHoldsIsLoggedAndStaysWithIt) {
     EXPECT_EQ(presses, 0);
 }
 
-TEST_P(X11HotKeysTest, ReleasingTheRegistrationGivesTheKeyBack) {
+TEST_F(X11HotKeysTest, ReleasingTheRegistrationGivesTheKeyBack) {
     int presses = 0;
     auto first = hotKeys->registerHotKey(kMacJ, kControlOptionShift, counting(presses));
     auto second = hotKeys->registerHotKey(kMacJ, kControlOptionShift, counting(presses));
@@ -153,7 +123,7 @@ TEST_P(X11HotKeysTest, ReleasingTheRegistrationGivesTheKeyBack) {
     EXPECT_TRUE(other.grab(kMacJ, kControlOptionShift));
 }
 
-TEST_P(X11HotKeysTest, AnActionMayReleaseItsOwnRegistration) {
+TEST_F(X11HotKeysTest, AnActionMayReleaseItsOwnRegistration) {
     int presses = 0;
     std::unique_ptr<HotKeyRegistration> registration;
     registration = hotKeys->registerHotKey(kMacL, kControlOptionShift, [&] {
@@ -168,7 +138,7 @@ TEST_P(X11HotKeysTest, AnActionMayReleaseItsOwnRegistration) {
 
 // Exit Navigation drops the navigation keys, itself included, while its key is still down;
 // the release then reaches the focused window instead of Orlo.
-TEST_P(X11HotKeysTest, AKeyWhoseActionDropsItsGrabFiresAgainOnceGrabbedAnew) {
+TEST_F(X11HotKeysTest, AKeyWhoseActionDropsItsGrabFiresAgainOnceGrabbedAnew) {
     int presses = 0;
     std::unique_ptr<HotKeyRegistration> registration;
     auto selfReleasing = [&] {
@@ -186,23 +156,16 @@ TEST_P(X11HotKeysTest, AKeyWhoseActionDropsItsGrabFiresAgainOnceGrabbedAnew) {
     EXPECT_EQ(presses, 3);
 }
 
-// Counts the presses of one key that reach Orlo's grabs, repeats included, whoever handles
-// them. Installed after the hot keys, so it sees the events first.
-struct GrabbedKeyPresses final : QAbstractNativeEventFilter {
-    explicit GrabbedKeyPresses(std::uint8_t keycode) : keycode(keycode) {
+// Counts the presses of one key that reach the root window, whoever handles them.
+struct RootKeyPresses final : QAbstractNativeEventFilter {
+    explicit RootKeyPresses(std::uint8_t keycode) : keycode(keycode) {
         QCoreApplication::instance()->installNativeEventFilter(this);
     }
-    ~GrabbedKeyPresses() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+    ~RootKeyPresses() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
         const auto* event = static_cast<const xcb_generic_event_t*>(message);
-        if (type != "xcb_generic_event_t") return false;
-        if ((event->response_type & 0x7f) == XCB_KEY_PRESS &&
+        if (type == "xcb_generic_event_t" && (event->response_type & 0x7f) == XCB_KEY_PRESS &&
             reinterpret_cast<const xcb_key_press_event_t*>(event)->detail == keycode)
-            ++count;
-        if ((event->response_type & 0x7f) == XCB_GE_GENERIC &&
-            reinterpret_cast<const xcb_ge_generic_event_t*>(event)->event_type ==
-                XCB_INPUT_KEY_PRESS &&
-            reinterpret_cast<const xcb_input_key_press_event_t*>(event)->detail == keycode)
             ++count;
         return false;
     }
@@ -210,10 +173,10 @@ struct GrabbedKeyPresses final : QAbstractNativeEventFilter {
     int count = 0;
 };
 
-TEST_P(X11HotKeysTest, HoldingTheKeyFiresOnceEveryTimeItIsPressed) {
+TEST_F(X11HotKeysTest, HoldingTheKeyFiresOnceEveryTimeItIsPressed) {
     int presses = 0;
     auto registration = hotKeys->registerHotKey(kMacK, kControlOptionShift, counting(presses));
-    GrabbedKeyPresses seen(*xKeycodeForMacKey(kMacK));
+    RootKeyPresses seen(*xKeycodeForMacKey(kMacK));
     for (int round = 1; round <= 2; ++round) {
         ASSERT_TRUE(xdotool("keydown ctrl+alt+shift+k"));
         // Long enough for the server's auto-repeat to start (660 ms by default).
@@ -225,68 +188,40 @@ TEST_P(X11HotKeysTest, HoldingTheKeyFiresOnceEveryTimeItIsPressed) {
     EXPECT_GT(seen.count, 4) << "the server repeated no key, so holding was not tried";
 }
 
-// A screen reader re-reads the window whenever its toolkit reports the window losing and
-// regaining focus; GTK does so on the focus-out and focus-in (mode NotifyGrab) that a core
-// grab on the root window causes. The XInput2 grabs cause no focus event at all.
-TEST_P(X11HotKeysTest, TheFocusedWindowSeesFocusEventsOnlyWithCoreGrabs) {
-    QWidget window;
-    window.setWindowTitle("Orlo Focus Watch");
+// Keys that record the modifiers of each press of A, as the focused program sees them.
+struct KeyWatch final : QWidget {
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_A) modifiers.push_back(event->modifiers());
+    }
+    std::vector<Qt::KeyboardModifiers> modifiers;
+};
+
+// People let go of the modifiers before the key as often as after it: either way the focused
+// program types without them afterwards. (XInput2 grabs of the physical keyboard, which would
+// spare the focused window the focus change of a core grab, fail this: the modifiers let go
+// while the keyboard floats off its master stay down for every window.)
+TEST_F(X11HotKeysTest, ModifiersLetGoBeforeTheKeyAreUpForTheFocusedProgram) {
+    KeyWatch window;
+    window.setWindowTitle("Orlo Key Watch");
     window.resize(200, 100);
     window.show();
-    ASSERT_TRUE(pumpUntil([&] { return window.winId() != 0 && window.isVisible(); }));
-    const auto id = std::to_string(window.winId());
-    ASSERT_TRUE(xdotool("windowactivate --sync " + id));
+    ASSERT_TRUE(pumpUntil([&] { return window.isVisible(); }));
+    ASSERT_TRUE(xdotool("windowactivate --sync " + std::to_string(window.winId())));
     ASSERT_TRUE(pumpUntil([&] { return window.isActiveWindow(); }));
-
-    // Another client watches the window's focus, as the window's own toolkit would.
-    OtherClient watcher;
-    xcb_get_input_focus_cookie_t focusCookie = xcb_get_input_focus(watcher.connection);
-    std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&std::free)> focus(
-        xcb_get_input_focus_reply(watcher.connection, focusCookie, nullptr), &std::free);
-    ASSERT_TRUE(focus);
-    const std::uint32_t mask = XCB_EVENT_MASK_FOCUS_CHANGE;
-    xcb_change_window_attributes(watcher.connection, focus->focus, XCB_CW_EVENT_MASK, &mask);
-    watcher.sync();
-
     int presses = 0;
     auto registration = hotKeys->registerHotKey(kMacL, kControlOptionShift, counting(presses));
-    ASSERT_TRUE(xdotool("key ctrl+alt+shift+l"));
+    ASSERT_TRUE(xdotool("keydown ctrl+alt+shift+l keyup ctrl keyup alt keyup shift keyup l"));
     EXPECT_TRUE(pumpUntil([&] { return presses == 1; }));
-    pumpFor(200ms);
-    watcher.sync();
-    int grabFocusEvents = 0;
-    while (auto* event = xcb_poll_for_event(watcher.connection)) {
-        const auto type = event->response_type & 0x7f;
-        const auto mode = reinterpret_cast<const xcb_focus_in_event_t*>(event)->mode;
-        if ((type == XCB_FOCUS_IN || type == XCB_FOCUS_OUT) &&
-            (mode == XCB_NOTIFY_MODE_GRAB || mode == XCB_NOTIFY_MODE_UNGRAB))
-            ++grabFocusEvents;
-        std::free(event);
-    }
-    if (std::string_view(hotKeys->grabKind()) == "core") {
-        EXPECT_GE(grabFocusEvents, 2) << "the test no longer sees what it looks for";
-    } else {
-        EXPECT_EQ(grabFocusEvents, 0);
-    }
+    ASSERT_TRUE(xdotool("key a"));
+    ASSERT_TRUE(pumpUntil([&] { return !window.modifiers.empty(); }));
+    EXPECT_EQ(window.modifiers.front(), Qt::NoModifier);
 }
 
-TEST_P(X11HotKeysTest, AKeyCodeWithoutAnXKeyIsLoggedAndNotGrabbed) {
+TEST_F(X11HotKeysTest, AKeyCodeWithoutAnXKeyIsLoggedAndNotGrabbed) {
     auto registration = hotKeys->registerHotKey(0x3F, 0, [] {});  // the Fn key
     EXPECT_EQ(registration->key(), 0x3Fu);
     EXPECT_TRUE(logger.contains(
         "No X key for key code 63 with modifiers 0; the hot key is not registered."));
-}
-
-INSTANTIATE_TEST_SUITE_P(EachWayOfTakingKeys, X11HotKeysTest,
-                         ::testing::Values(Grabs::chosen, Grabs::core, Grabs::xinput), grabsName);
-
-TEST(X11HotKeysChoice, OrloTakesKeysWithXInputWhereTheServerHasIt) {
-    ORLO_REQUIRE_X11();
-    fakes::RecordingLogger logger;
-    QtMainThread mainThread(*QCoreApplication::instance());
-    const auto hotKeys = X11HotKeys::forApplication(logger, mainThread);
-    ASSERT_TRUE(hotKeys);
-    EXPECT_STREQ(hotKeys->grabKind(), "XInput2");
 }
 
 // The table is checked against the server's own keymap (a US layout under Xvfb).

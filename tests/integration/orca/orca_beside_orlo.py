@@ -259,7 +259,13 @@ def run(orlo, work, results):
         notice = wait_until(lambda: [t for t, text in orlo_out.spoken(mark)
                                      if text.startswith("HTTP Error: Status code 401")],
                             30, "the HTTP error notice")[0]
-        xdotool("key", "Down")  # Orca reads the next row at once
+        # While the notice sounds, Orca reads the next row, as it would on any key.
+        try:
+            wait_until(lambda: [stamp for stamp, text in speech.synthesis(notice - 0.5)[0]
+                                if "HTTP Error: Status code 401" in text], 3, "the notice")
+        except Failure:
+            pass
+        xdotool("key", "Down")
         time.sleep(4)
         spoken, endings = speech.synthesis(notice - 0.5)
         started = [stamp for stamp, text in spoken if "HTTP Error: Status code 401" in text]
