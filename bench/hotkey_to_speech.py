@@ -1,13 +1,18 @@
 #!/usr/bin/env python3
 """Prints the time from an Orlo hot key to its speech: "OCR Window" (Control+Alt+Shift+W) to
-"Finished scanning ...", and "Down" (Control+Alt+Shift+K) while navigating to the line's text.
+"Finished scanning ...", and "Down" (Control+Alt+Shift+K) while navigating to the line's text
+and to the first sample of its positional tone. With --orca, Debian's Orca runs beside Orlo on
+the same speech-dispatcher, as a screen reader user has it.
 
 Each key is timed to four moments: Orlo's "Speak" log line on its standard output,
 speech-dispatcher logging that it passed the text to its synthesis module, speech-dispatcher
 logging that it handed the first samples to PulseAudio, and the first non-silent sample on
 the monitor of the null sink the speech plays on.
 
-Usage: bench/hotkey_to_speech.py ORLO [--runs N] [--window TEST_WINDOW] [--keep DIR]
+With Orca, the sound of Orlo's text is told apart from Orca's by the moment speech-dispatcher
+handed Orlo's text to its synthesis module: the first sample after that moment is Orlo's.
+
+Usage: bench/hotkey_to_speech.py ORLO [--runs N] [--orca] [--window TEST_WINDOW] [--keep DIR]
   ORLO is the `orlo` launcher of a build (build/default/src/orlo). The script runs itself
 inside scripts/headless-session.sh unless it already is inside it.
 """
@@ -164,7 +169,8 @@ class Recorder:
 class SpeechDispatcherLog:
     """speech-dispatcher's own log (wall-clock stamps, microseconds), read as it grows."""
 
-    WANTED = ("Message sent to output module", "speak_queue Sending")
+    WANTED = ("Message sent to output module", "speak_queue Sending",
+              "Command sent to output module: |<speak>")
 
     def __init__(self, path):
         self.path = path
@@ -198,10 +204,10 @@ class SpeechDispatcherLog:
             if any(match.group(3).startswith(wanted) for wanted in self.WANTED):
                 self.found.append((stamp, match.group(3)))
 
-    def first_between(self, start, end, text):
+    def first_between(self, start, end, text, containing=""):
         self._read()
         for stamp, message in self.found:
-            if start <= stamp <= end and message.startswith(text):
+            if start <= stamp <= end and message.startswith(text) and containing in message:
                 return stamp
         return None
 
@@ -265,7 +271,7 @@ def run(args, work):
         logs = os.path.join(work, "speechd")
         os.makedirs(logs, exist_ok=True)
         speechd = subprocess.Popen(
-            ["speech-dispatcher", "-s", "-t", "0", "-l", "4", "-L", logs, "-c", "unix_socket",
+            ["speech-dispatcher", "-s", "-t", "0", "-l", "5", "-L", logs, "-c", "unix_socket",
              "-S", socket], env=dict(os.environ, PULSE_SINK=SPEECH_SINK),
             stdout=open(os.path.join(work, "speechd.out"), "w"), stderr=subprocess.STDOUT)
         wait_until(lambda: os.path.exists(socket), 30, "speech-dispatcher's socket")
@@ -273,6 +279,8 @@ def run(args, work):
 
         recorder = Recorder(SPEECH_SINK, os.path.join(work, "speech.raw"))
         processes.append(recorder.process)
+        effects = Recorder(EFFECTS_SINK, os.path.join(work, "effects.raw"))
+        processes.append(effects.process)
 
         window_process = subprocess.Popen([args.window], stdout=subprocess.PIPE,
                                           stderr=subprocess.DEVNULL)
@@ -305,8 +313,24 @@ def run(args, work):
             return moment, wall
 
         activate()
+        if args.orca:
+            subprocess.run(["gsettings", "set", "org.gnome.desktop.interface",
+                            "toolkit-accessibility", "true"], check=False)
+            orca = subprocess.Popen(["orca", "--replace"],
+                                    env=dict(os.environ, SPEECHD_ADDRESS=f"unix_socket:{socket}"),
+                                    stdout=open(os.path.join(work, "orca.log"), "w"),
+                                    stderr=subprocess.STDOUT)
+            processes.append(orca)
+            # Orca says "Screen reader on." once it listens.
+            wait_until(lambda: speechd_log.first_between(0, time.time() + 1,
+                                                         "Command sent to output module"), 60,
+                       "Orca's first words")
+            time.sleep(2)
         config = os.path.join(work, "config")
-        os.makedirs(config, exist_ok=True)
+        os.makedirs(os.path.join(config, "orlo"), exist_ok=True)
+        # The positional tone on every move, for its own figure.
+        with open(os.path.join(config, "orlo", "preferences.json"), "w") as preferences:
+            preferences.write('{"positionalAudio": true}')
         orlo = subprocess.Popen(
             [args.orlo], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
             env=dict(os.environ, XDG_CONFIG_HOME=config, PULSE_SINK=EFFECTS_SINK,
@@ -328,13 +352,22 @@ def run(args, work):
                                                mark, 60, f"speech after {combination}")
             if not any(e in text for e in expected):
                 raise Failure(f"{combination} said {text!r}, not one of {expected!r}")
-            onset = wait_until(lambda: recorder.onset_after(moment), 30,
+            # Orlo's text reaching synthesis; before it, what sounds is Orca's.
+            synthesis = wait_until(lambda: speechd_log.first_between(
+                wall, time.time() + 1, "Command sent to output module: |<speak>", text.strip()[:15]),
+                30, f"Orlo's text reaching synthesis after {combination}")
+            after = moment + (synthesis - wall) if args.orca else moment
+            onset = wait_until(lambda: recorder.onset_after(after), 30,
                                f"sound after {combination}")
+            tone = None
+            if combination == DOWN:
+                tone = wait_until(lambda: effects.onset_after(moment), 10,
+                                  f"the tone after {combination}") - moment
             settle()
             end = time.time()
             handed = speechd_log.first_between(wall, end, "Message sent to output module")
             audio = speechd_log.first_between(wall, end, "speak_queue Sending")
-            return {"log": logged - moment, "sound": onset - moment,
+            return {"log": logged - moment, "sound": onset - moment, "tone": tone,
                     "speechd text": handed - wall if handed else None,
                     "speechd audio": audio - wall if audio else None}
 
@@ -367,7 +400,8 @@ def run(args, work):
 
     columns = [("log", 'Orlo logs "Speak"'), ("speechd text", "speechd passes text on"),
                ("speechd audio", "speechd sends audio"), ("sound", "sound on the sink")]
-    print(f"Orlo hot key to speech, {args.orlo}")
+    print(f"Orlo hot key to speech, {args.orlo}, " +
+          ("with Orca running beside it" if args.orca else "without a screen reader"))
     print(f"load average (1, 5, 15 min): before {' '.join(load_before)}, "
           f"after {' '.join(load_after)}; {os.cpu_count()} CPUs")
     print(f"{'milliseconds from the key':60} {'median':>7} {'p90':>7} {'min':>7} {'max':>7} "
@@ -376,6 +410,8 @@ def run(args, work):
         for key, label in columns:
             values = [r[key] for r in results[combination] if r[key] is not None]
             print(f"{name + ' (' + combination + ') -> ' + label:60} {summary(values)}")
+    tones = [r["tone"] for r in results[DOWN] if r["tone"] is not None]
+    print(f"{'Down (' + DOWN + ') -> first sample of the tone':60} {summary(tones)}")
     for result, name in zip(first, ("OCR Window", "Down")):
         print(f"first {name} after start (not counted): " + ", ".join(
             f"{label} {result[key] * 1000:.0f}" if result[key] is not None else f"{label} -"
@@ -387,7 +423,9 @@ def run(args, work):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("orlo", help="the orlo launcher, e.g. build/default/src/orlo")
-    parser.add_argument("--runs", type=int, default=10, help="timed presses of each key")
+    parser.add_argument("--runs", type=int, default=20, help="timed presses of each key")
+    parser.add_argument("--orca", action="store_true",
+                        help="run Debian's Orca beside Orlo on the same speech-dispatcher")
     parser.add_argument("--window", help="the test window program (default: the one built "
                         "beside ORLO, tests/integration/app/orlo_test_window)")
     parser.add_argument("--keep", help="write the logs and the recording to this directory "
@@ -405,6 +443,8 @@ def main():
     if os.environ.get("ORLO_HEADLESS_INNER") != "1":
         command = [SESSION, sys.executable, os.path.abspath(__file__), args.orlo,
                    "--runs", str(args.runs), "--window", args.window]
+        if args.orca:
+            command.append("--orca")
         if args.keep:
             command += ["--keep", os.path.abspath(args.keep)]
         os.execv(SESSION, command)

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include "core/scan/voiceover_cursor.hpp"
 #include "linux/resources/resource_folder.hpp"
 #include "linux/xdg/xdg_directories.hpp"
 
@@ -42,6 +43,7 @@ LinuxPlatform::LinuxPlatform(QApplication& application)
       screen_(x11_),
       pointer_(x11_),
       scripts_(resources_.value_or(std::filesystem::path())),
+      cursorWatcher_(resources_.value_or(std::filesystem::path()) / kCursorScript, "--watch"),
       autostart_(fileWriter_, XdgAutostartEntry::defaultFolder(),
                  resources_ ? std::optional(*resources_ / kAutostartEntryName) : std::nullopt,
                  XdgAutostartEntry::runningOrlo()),

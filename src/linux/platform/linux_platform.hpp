@@ -15,6 +15,7 @@
 #include "linux/keyring/secret_service_store.hpp"
 #include "linux/platform/leptonica_image_files.hpp"
 #include "linux/preferences/json_file_preferences.hpp"
+#include "linux/process/resident_script.hpp"
 #include "linux/process/spawn_script_runner.hpp"
 #include "linux/qt/qt_main_thread.hpp"
 #include "linux/qt_dialogs/qt_dialogs.hpp"
@@ -114,6 +115,8 @@ class LinuxPlatform final : public Platform {
     X11ScreenCapture screen_;
     X11Pointer pointer_;
     SpawnScriptRunner scripts_;
+    // Follows the screen reader's focus for the cursor script, which asks it at key time.
+    ResidentScript cursorWatcher_;
     TesseractRecognizer texts_;
     OpenCvRectangleDetector rectangles_;
     CurlHttpClient http_;

@@ -2,6 +2,8 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -10,6 +12,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "core/shortcuts/shortcut.hpp"
 #include "desktop_test_support.hpp"
@@ -183,6 +186,35 @@ TEST_F(X11HotKeysTest, HoldingTheKeyFiresOnceEveryTimeItIsPressed) {
         EXPECT_EQ(presses, round);
     }
     EXPECT_GT(seen.count, 4) << "the server repeated no key, so holding was not tried";
+}
+
+// Keys that record the modifiers of each press of A, as the focused program sees them.
+struct KeyWatch final : QWidget {
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_A) modifiers.push_back(event->modifiers());
+    }
+    std::vector<Qt::KeyboardModifiers> modifiers;
+};
+
+// People let go of the modifiers before the key as often as after it: either way the focused
+// program types without them afterwards. (XInput2 grabs of the physical keyboard, which would
+// spare the focused window the focus change of a core grab, fail this: the modifiers let go
+// while the keyboard floats off its master stay down for every window.)
+TEST_F(X11HotKeysTest, ModifiersLetGoBeforeTheKeyAreUpForTheFocusedProgram) {
+    KeyWatch window;
+    window.setWindowTitle("Orlo Key Watch");
+    window.resize(200, 100);
+    window.show();
+    ASSERT_TRUE(pumpUntil([&] { return window.isVisible(); }));
+    ASSERT_TRUE(xdotool("windowactivate --sync " + std::to_string(window.winId())));
+    ASSERT_TRUE(pumpUntil([&] { return window.isActiveWindow(); }));
+    int presses = 0;
+    auto registration = hotKeys->registerHotKey(kMacL, kControlOptionShift, counting(presses));
+    ASSERT_TRUE(xdotool("keydown ctrl+alt+shift+l keyup ctrl keyup alt keyup shift keyup l"));
+    EXPECT_TRUE(pumpUntil([&] { return presses == 1; }));
+    ASSERT_TRUE(xdotool("key a"));
+    ASSERT_TRUE(pumpUntil([&] { return !window.modifiers.empty(); }));
+    EXPECT_EQ(window.modifiers.front(), Qt::NoModifier);
 }
 
 TEST_F(X11HotKeysTest, AKeyCodeWithoutAnXKeyIsLoggedAndNotGrabbed) {

@@ -1,10 +1,15 @@
 #include "linux/process/spawn_script_runner.hpp"
 
+#include <signal.h>
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <chrono>
 #include <fstream>
+#include <thread>
+
+#include "linux/process/resident_script.hpp"
 
 namespace orlo::linux_backend {
 namespace {
@@ -71,6 +76,30 @@ TEST_F(SpawnScriptRunnerTest, MissingOrUnrunnableResourcesGiveNothing) {
         EXPECT_FALSE(runner.locate(name)) << name;
         EXPECT_FALSE(runner.run(name).started) << name;
     }
+}
+
+// The resident script gets its argument, runs until its owner goes, and a script that ignores
+// SIGTERM is killed all the same.
+TEST_F(SpawnScriptRunnerTest, AResidentScriptRunsWithItsArgumentUntilItsOwnerGoes) {
+    const fs::path pidFile = folder / "pid";
+    script("Watch",
+           "echo \"$$ $1\" > " + pidFile.string() + "; trap '' TERM; while :; do sleep 0.05; done");
+    pid_t pid = 0;
+    {
+        ResidentScript resident(folder / "Watch", "--watch");
+        EXPECT_TRUE(resident.running());
+        std::string argument;
+        for (int i = 0; i < 100 && argument.empty(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::ifstream(pidFile) >> pid >> argument;
+        }
+        EXPECT_EQ(argument, "--watch");
+        ASSERT_GT(pid, 0);
+        EXPECT_EQ(::kill(pid, 0), 0);
+    }
+    EXPECT_NE(::kill(pid, 0), 0) << "the resident script outlived its owner";
+    ResidentScript missing(folder / "Missing", "--watch");
+    EXPECT_FALSE(missing.running());
 }
 
 }  // namespace
