@@ -55,6 +55,23 @@ StreamEvent readCompletionEvent(const json& event) {
     return result;
 }
 
+// The answer's text where `locate` finds it in the decoded body, or nothing after saying
+// that the body is not of that shape.
+template <typename Locate>
+std::optional<std::string> decodedText(const std::string& body, const Reply& reply,
+                                       const AnswerCompletion& completion, Locate locate) {
+    try {
+        const json text = locate(json::parse(body));
+        if (!text.is_string()) {
+            throw json::type_error::create(302, "\"content\" must be a string", &text);
+        }
+        return text.get<std::string>();
+    } catch (const json::exception& error) {
+        reportUndecodable(reply, error.what(), completion);
+        return std::nullopt;
+    }
+}
+
 }  // namespace
 
 struct LlamaCppEngine::Question {
@@ -239,44 +256,26 @@ void LlamaCppEngine::send(std::shared_ptr<Question> question, const LlamaCppServ
 void LlamaCppEngine::handleAnswer(const Reply& reply, const std::string& body,
                                   const AnswerCompletion& completion) {
     s_.logger.log("Llama: " + bodyLogText(body));
-    std::string content;
-    try {
-        const json answer = json::parse(body);
+    auto content = decodedText(body, reply, completion, [](const json& answer) {
         if (!answer.is_object()) {
             throw json::type_error::create(302, "the answer must be an object", &answer);
         }
-        const json& text = answer.at("content");
-        if (!text.is_string()) {
-            throw json::type_error::create(302, "\"content\" must be a string", &text);
-        }
-        content = text.get<std::string>();
-    } catch (const json::exception& error) {
-        reportUndecodable(reply, error.what(), completion);
-        return;
-    }
-    deliverAnswer(reply, s_.clipboard, std::move(content), completion);
+        return answer.at("content");
+    });
+    if (content) deliverAnswer(reply, s_.clipboard, std::move(*content), completion);
 }
 
 void LlamaCppEngine::handleChatAnswer(const Reply& reply, const std::string& body,
                                       const AnswerCompletion& completion) {
     s_.logger.log("Llama: " + bodyLogText(body));
-    std::string content;
-    try {
-        const json answer = json::parse(body);
+    auto content = decodedText(body, reply, completion, [](const json& answer) {
         const json choice = firstOf(answer, "choices");
         if (!choice.is_object()) {
             throw json::type_error::create(302, "the answer holds no choice", &answer);
         }
-        const json& text = choice.at("message").at("content");
-        if (!text.is_string()) {
-            throw json::type_error::create(302, "\"content\" must be a string", &text);
-        }
-        content = text.get<std::string>();
-    } catch (const json::exception& error) {
-        reportUndecodable(reply, error.what(), completion);
-        return;
-    }
-    deliverAnswer(reply, s_.clipboard, std::move(content), completion);
+        return choice.at("message").at("content");
+    });
+    if (content) deliverAnswer(reply, s_.clipboard, std::move(*content), completion);
 }
 
 }  // namespace orlo
