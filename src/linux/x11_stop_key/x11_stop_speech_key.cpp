@@ -71,8 +71,10 @@ struct X11StopSpeechKey::Listener {
         const xcb_query_extension_reply_t* extension = xcb_get_extension_data(c, &xcb_input_id);
         if (!extension || !extension->present) return std::string("the X server has no XInput");
         xinputOpcode = extension->major_opcode;
+        // A client that says it speaks 2.1 or later gets raw events also while another client
+        // (the screen reader, a hot key) holds a grab; one that says 2.0 gets none then.
         std::unique_ptr<xcb_input_xi_query_version_reply_t, Free> version(
-            xcb_input_xi_query_version_reply(c, xcb_input_xi_query_version(c, 2, 0), nullptr));
+            xcb_input_xi_query_version_reply(c, xcb_input_xi_query_version(c, 2, 2), nullptr));
         if (!version || version->major_version < 2)
             return std::string("the X server has no XInput 2");
 
