@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <xcb/xcb.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -118,6 +119,35 @@ TEST(X11StopSpeechKey, ALoneControlReachesTheHandlerAndControlAsAModifierDoesNot
     ASSERT_EQ(xdotool({"key", "ctrl"}), 0);
     EXPECT_EQ(tapsSeen(main, calls), 2) << "nothing reaches a handler whose watch is gone";
     EXPECT_TRUE(logger.messages().empty());
+}
+
+// A screen reader or another program's hot key holds the keyboard while the user taps Control:
+// the tap must still be seen.
+TEST(X11StopSpeechKey, ATapIsSeenWhileAnotherClientHoldsTheKeyboard) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "run inside headless-session.sh";
+    fakes::RecordingLogger logger;
+    fakes::QueueMainThread main;
+    X11StopSpeechKey key(logger, main);
+    int calls = 0;
+    auto watch = key.watch([&calls] { ++calls; });
+    ASSERT_TRUE(key.listening()) << (logger.messages().empty() ? "" : logger.messages()[0]);
+
+    xcb_connection_t* other = xcb_connect(nullptr, nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(other));
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(other)).data->root;
+    xcb_grab_keyboard_reply_t* grab =
+        xcb_grab_keyboard_reply(other,
+                                xcb_grab_keyboard(other, 0, root, XCB_CURRENT_TIME,
+                                                  XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+                                nullptr);
+    ASSERT_NE(grab, nullptr);
+    EXPECT_EQ(grab->status, XCB_GRAB_STATUS_SUCCESS);
+    std::free(grab);
+
+    ASSERT_EQ(xdotool({"key", "ctrl"}), 0);
+    EXPECT_EQ(tapsSeen(main, calls), 1);
+    xcb_ungrab_keyboard(other, XCB_CURRENT_TIME);
+    xcb_disconnect(other);
 }
 
 }  // namespace
