@@ -11,7 +11,7 @@ clang-format --dry-run --Werror $(git ls-files 'src/*.cpp' 'src/*.hpp' 'tests/*.
 # Every test runs once; only those labelled window_manager get a second run, since window
 # activation under the test session's window manager now and then misses its time limit under
 # load. A retry anywhere else would hide a race.
-# The scenario beside the real Orca (label orca) runs by hand, `ctest -L orca`: three of its
+# The scenario beside the real Orca (label orca) runs by hand, `ctest -L orca`: two of its
 # four checks wait on work still open (Orca re-reads the window at every grabbed key).
 status=0
 bash scripts/headless-session.sh ctest --preset "$preset" --timeout 300 -LE 'window_manager|orca' \
