@@ -24,11 +24,18 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# X server on the first free display number.
-display=99
-while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-Xvfb ":$display" -screen 0 1920x1080x24 -nolisten tcp >"$ORLO_SESSION_DIR/xvfb.log" 2>&1 &
+# X server on a free display number, chosen by the server itself (-displayfd), so that two
+# sessions starting at once never share one.
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$ORLO_SESSION_DIR/display" \
+  >"$ORLO_SESSION_DIR/xvfb.log" 2>&1 &
 pids+=($!)
+for _ in $(seq 200); do [ -s "$ORLO_SESSION_DIR/display" ] && break; sleep 0.05; done
+display=$(head -n 1 "$ORLO_SESSION_DIR/display")
+if [ -z "$display" ]; then
+  echo "headless session: Xvfb did not start" >&2
+  cat "$ORLO_SESSION_DIR/xvfb.log" >&2
+  exit 1
+fi
 export DISPLAY=":$display"
 for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
 # The window manager, kept running: every test that activates a window fails without it. If
