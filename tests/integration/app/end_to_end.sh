@@ -6,6 +6,7 @@
 set -euo pipefail
 orlo=$1 test_window=$2 defaults=$3
 stand_in="$(dirname "$0")/openai_stand_in.py"
+local_stand_in="$(dirname "$0")/local_servers_stand_in.py"
 if [ -z "${DISPLAY:-}" ]; then echo "no X display"; exit 77; fi
 
 work=$(mktemp -d /tmp/orlo-e2e.XXXXXX)
@@ -113,6 +114,7 @@ wait_for "$work/orlo2.log" "Finished scanning"
 kill "$second"
 for _ in $(seq 100); do gone "$second" && break; sleep 0.05; done
 python3 "$stand_in" >"$work/server.log" 2>&1 &
+openai=$!
 pids+=($!)
 wait_for "$work/server.log" "port "
 port=$(awk '/^port /{print $2; exit}' "$work/server.log")
@@ -131,6 +133,7 @@ preferences.update(engine=0, useLastPrompt=True, prompt="What is this?",
 json.dump(preferences, open(path, "w"))
 PY
 "$orlo" >"$work/orlo3.log" 2>&1 &
+third=$!
 pids+=($!)
 wait_for "$work/orlo3.log" "Orlo Ready!"
 activate
@@ -147,4 +150,48 @@ press ctrl+alt+shift+l
 wait_for "$work/orlo3.log" "Lighthouse" "$mark"
 secret-tool clear account com.tarvin.Orlo.OAIApiKey || true
 if grep -qF -- "$key" "$work"/orlo*.log; then fail "the key reached Orlo's output"; fi
+
+# The local engines against stand-ins of today's llama.cpp and Ollama servers.
+kill "$third" "$openai"
+for pid in "$third" "$openai"; do for _ in $(seq 100); do gone "$pid" && break; sleep 0.05; done; done
+python3 "$local_stand_in" >"$work/local.log" 2>&1 &
+pids+=($!)
+wait_for "$work/local.log" "port "
+port=$(awk '/^port /{print $2; exit}' "$work/local.log")
+engine_with() {  # ENGINE: restarts Orlo on that engine, both local addresses at the stand-in
+  python3 - "$XDG_CONFIG_HOME/orlo/preferences.json" "$port" "$1" <<'PY'
+import json, sys
+path, port, engine = sys.argv[1], sys.argv[2], int(sys.argv[3])
+preferences = json.load(open(path))
+preferences.update(engine=engine, llamaCppAddress=f"http://127.0.0.1:{port}",
+                   ollamaAddress=f"http://127.0.0.1:{port}/")
+json.dump(preferences, open(path, "w"))
+PY
+}
+engine_with 2
+"$orlo" >"$work/orlo4.log" 2>&1 &
+fourth=$!
+pids+=($!)
+wait_for "$work/orlo4.log" "Orlo Ready!"
+activate
+press ctrl+alt+shift+a
+wait_for "$work/orlo4.log" "A llama.cpp harbour."
+grep -qF "chat gemma-3-4b What is this? jpeg" "$work/local.log" ||
+  fail "llama.cpp was not asked in the chat form with the model, the prompt and a JPEG"
+kill "$fourth"
+for _ in $(seq 100); do gone "$fourth" && break; sleep 0.05; done
+
+engine_with 1
+"$orlo" >"$work/orlo5.log" 2>&1 &
+pids+=($!)
+wait_for "$work/orlo5.log" "Orlo Ready!"
+activate
+press ctrl+alt+shift+a  # the first Ask only fetches the models and picks the one that sees
+wait_for "$work/local.log" "show gemma3:4b"
+mark=$(lines "$work/orlo5.log")
+activate
+press ctrl+alt+shift+a
+wait_for "$work/orlo5.log" "An Ollama harbour." "$mark"
+grep -qF "generate gemma3:4b What is this? jpeg" "$work/local.log" ||
+  fail "Ollama was not asked with the vision model, the prompt and a JPEG"
 echo "end to end: passed"
