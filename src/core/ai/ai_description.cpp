@@ -23,6 +23,10 @@ AiDescription::AiDescription(AiDescriptionServices services)
       ollama_(engineServices(s_, exchange_)),
       llamaCpp_(engineServices(s_, exchange_)) {}
 
+AiDescription::~AiDescription() {
+    exchange_.cancel();
+}
+
 EngineAsking& AiDescription::selectedEngine() {
     switch (static_cast<Engine>(s_.settings.engine)) {
         case Engine::ollama:

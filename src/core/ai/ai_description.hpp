@@ -39,6 +39,8 @@ struct AiDescriptionServices {
 class AiDescription final : public ImageDescriber {
   public:
     explicit AiDescription(AiDescriptionServices services);
+    // Cancels the request in flight before the engines its handlers call go.
+    ~AiDescription() override;
 
     // The "Ask" command, an opened image file, or "Identify Object" with the item's picture.
     void askAboutImage(std::shared_ptr<const Image> image) override;

@@ -97,6 +97,10 @@ class HttpExchange {
 
     void setStreamIdleTimeout(std::chrono::seconds idle) { streamIdle_ = idle; }
 
+    // Cancels the request in flight without a word; returns once a handler of it that is
+    // running on the network thread has finished. Main thread only.
+    void cancel() { slot_.reset(); }
+
     MainThread& mainThread() { return mainThread_; }
     SpeechOutput& speech() { return speech_; }
     Logger& logger() { return logger_; }

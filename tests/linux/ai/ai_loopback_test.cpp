@@ -9,6 +9,8 @@
 #include <condition_variable>
 #include <cstdio>
 #include <functional>
+#include <mutex>
+#include <thread>
 
 #include "core/ai/ai_description.hpp"
 #include "core/support/base64.hpp"
@@ -167,6 +169,57 @@ TEST(AiOverLoopback, AnAnswerLongerThanTheLimitIsRefusedAndSaidSo) {
         EXPECT_TRUE(rig.clipboard.texts.empty());
         EXPECT_TRUE(rig.speech.spoken().empty());
     }
+}
+
+// Holds the network thread inside the answer handler (at its log line) until it is opened.
+class GateLogger final : public Logger {
+  public:
+    void log(std::string_view message) override {
+        if (message.rfind("GPT-4V: ", 0) != 0) return;
+        std::unique_lock lock(mutex_);
+        held_ = true;
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return open_; });
+    }
+    bool waitUntilHeld() {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, 10s, [this] { return held_; });
+    }
+    void open() {
+        std::lock_guard lock(mutex_);
+        open_ = true;
+        changed_.notify_all();
+    }
+    bool opened() {
+        std::lock_guard lock(mutex_);
+        return open_;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool held_ = false;
+    bool open_ = false;
+};
+
+// Orlo quitting while an answer is being handled: the engines stay until the handler is done
+// (the sanitizer build reports the handler's use of an engine that went before it).
+TEST(AiOverLoopback, GoingWhileAnAnswerIsHandledWaitsForTheHandler) {
+    OpenAiServer openAi;
+    openAi.answer = gptAnswer("A cat");
+    GateLogger gate;
+    LoopbackRig rig(Engine::gpt, &gate);
+    rig.settings.openAIEndpoint = openAi.url();
+    rig.build("", "");
+    rig.ai->askAboutImage(nullptr);
+    ASSERT_TRUE(gate.waitUntilHeld());
+    std::thread opener([&gate] {
+        std::this_thread::sleep_for(200ms);
+        gate.open();
+    });
+    rig.ai.reset();
+    EXPECT_TRUE(gate.opened()) << "the description went while its handler still ran";
+    opener.join();
 }
 
 TEST(AiOverLoopback, AnAnswerOfExactlyTheLimitIsReadAndLoggedOnce) {
