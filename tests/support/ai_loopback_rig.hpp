@@ -33,9 +33,10 @@ struct LoopbackRig : OwnLog<fakes::RecordingLogger>, AiFakes {
         settings.llamaCppAddress = llamaCpp;
         ai = std::make_unique<AiDescription>(services(http, encoder, log));
     }
-    // Runs main-thread work until the condition holds or 10 s pass.
+    // Runs main-thread work until the condition holds or 30 s pass (a 16 MiB answer under the
+    // sanitizers on a busy machine takes a while).
     bool waitFor(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (std::chrono::steady_clock::now() < deadline) {
             mainThread.drain();
             if (done()) return true;
