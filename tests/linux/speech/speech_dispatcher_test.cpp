@@ -149,6 +149,10 @@ TEST(OrcaSay, TextTheDaemonTakesLateIsSpokenAndNotReportedAsAnError) {
     SessionBus bus;
     fakes::RecordingLogger logger;
     SpeechDispatcherClient client(logger);
+    // Connected first: a hand-over still busy connecting when the next text comes counts as a
+    // daemon that hangs, which is another case.
+    ASSERT_EQ(client.sayAndWait("Ready", Announcement::interruptible, kSoundDeadline),
+              std::nullopt);
     OrcaSay say(bus, client, milliseconds(1));
 
     testing::MonitorRecorder recorder;
