@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -89,7 +90,7 @@ int xdotool(std::vector<std::string> arguments) {
 }
 
 // Runs the main thread's queue for a while, as Qt would, and says how often the handler ran.
-int tapsSeen(fakes::QueueMainThread& main, const int& calls) {
+int tapsHandedOver(fakes::QueueMainThread& main, const int& calls) {
     for (int i = 0; i < 30; ++i) {
         main.drain();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -98,40 +99,40 @@ int tapsSeen(fakes::QueueMainThread& main, const int& calls) {
     return calls;
 }
 
-TEST(X11StopSpeechKey, ALoneControlReachesTheHandlerAndControlAsAModifierDoesNot) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "run inside headless-session.sh";
+// The listener on the session's X server, its watch counting the taps it hands over.
+class X11StopSpeechKeyTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "run inside headless-session.sh";
+        ASSERT_TRUE(key.listening()) << (logger.messages().empty() ? "" : logger.messages()[0]);
+    }
+    int tapsSeen() { return tapsHandedOver(main, calls); }
+
     fakes::RecordingLogger logger;
     fakes::QueueMainThread main;
-    X11StopSpeechKey key(logger, main);
+    X11StopSpeechKey key{logger, main};
     int calls = 0;
-    auto watch = key.watch([&calls] { ++calls; });
-    ASSERT_TRUE(key.listening()) << (logger.messages().empty() ? "" : logger.messages()[0]);
+    std::unique_ptr<StopSpeechWatch> watch = key.watch([this] { ++calls; });
+};
 
+TEST_F(X11StopSpeechKeyTest, ALoneControlReachesTheHandlerAndControlAsAModifierDoesNot) {
     ASSERT_EQ(xdotool({"key", "ctrl"}), 0);
-    EXPECT_EQ(tapsSeen(main, calls), 1);
+    EXPECT_EQ(tapsSeen(), 1);
     ASSERT_EQ(xdotool({"key", "ctrl+a"}), 0);
     ASSERT_EQ(xdotool({"keydown", "ctrl", "click", "1", "keyup", "ctrl"}), 0);
-    EXPECT_EQ(tapsSeen(main, calls), 1) << "control used as a modifier is no tap";
+    EXPECT_EQ(tapsSeen(), 1) << "control used as a modifier is no tap";
     ASSERT_EQ(xdotool({"key", "Control_R"}), 0);
-    EXPECT_EQ(tapsSeen(main, calls), 2);
+    EXPECT_EQ(tapsSeen(), 2);
 
     watch.reset();
     ASSERT_EQ(xdotool({"key", "ctrl"}), 0);
-    EXPECT_EQ(tapsSeen(main, calls), 2) << "nothing reaches a handler whose watch is gone";
+    EXPECT_EQ(tapsSeen(), 2) << "nothing reaches a handler whose watch is gone";
     EXPECT_TRUE(logger.messages().empty());
 }
 
 // A screen reader or another program's hot key holds the keyboard while the user taps Control:
 // the tap must still be seen.
-TEST(X11StopSpeechKey, ATapIsSeenWhileAnotherClientHoldsTheKeyboard) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "run inside headless-session.sh";
-    fakes::RecordingLogger logger;
-    fakes::QueueMainThread main;
-    X11StopSpeechKey key(logger, main);
-    int calls = 0;
-    auto watch = key.watch([&calls] { ++calls; });
-    ASSERT_TRUE(key.listening()) << (logger.messages().empty() ? "" : logger.messages()[0]);
-
+TEST_F(X11StopSpeechKeyTest, ATapIsSeenWhileAnotherClientHoldsTheKeyboard) {
     xcb_connection_t* other = xcb_connect(nullptr, nullptr);
     ASSERT_FALSE(xcb_connection_has_error(other));
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(other)).data->root;
@@ -145,7 +146,7 @@ TEST(X11StopSpeechKey, ATapIsSeenWhileAnotherClientHoldsTheKeyboard) {
     std::free(grab);
 
     ASSERT_EQ(xdotool({"key", "ctrl"}), 0);
-    EXPECT_EQ(tapsSeen(main, calls), 1);
+    EXPECT_EQ(tapsSeen(), 1);
     xcb_ungrab_keyboard(other, XCB_CURRENT_TIME);
     xcb_disconnect(other);
 }
