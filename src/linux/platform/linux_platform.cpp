@@ -16,7 +16,8 @@ constexpr const char* kTrayTitle = "Orlo";
 std::unique_ptr<LinuxPlatform> LinuxPlatform::create(QApplication& application) {
     // The hot keys log through the platform's logger, so they come once it exists.
     auto platform = std::unique_ptr<LinuxPlatform>(new LinuxPlatform(application));
-    platform->hotKeys_ = X11HotKeys::forApplication(platform->logger_, platform->mainThread_);
+    platform->hotKeys_ = FocusKeepingHotKeys::forApplication(
+        platform->sessionBus_, platform->logger_, platform->mainThread_);
     if (!platform->hotKeys_) return nullptr;
     return platform;
 }

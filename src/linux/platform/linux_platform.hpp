@@ -5,6 +5,7 @@
 
 #include "core/support/file_logger.hpp"
 #include "core/support/serial_queue.hpp"
+#include "linux/atspi_keys/focus_keeping_hot_keys.hpp"
 #include "linux/audio/rtaudio_output.hpp"
 #include "linux/clipboard/qt_clipboard.hpp"
 #include "linux/desktop/qt_menus.hpp"
@@ -108,7 +109,7 @@ class LinuxPlatform final : public Platform {
     QtDialogs dialogs_;
     TrayIcon tray_;
     QtMenus menus_;
-    std::unique_ptr<X11HotKeys> hotKeys_;
+    std::unique_ptr<FocusKeepingHotKeys> hotKeys_;
     // The scans' own connection to the X server, apart from Qt's.
     X11Connection x11_;
     X11WindowSystem windows_;

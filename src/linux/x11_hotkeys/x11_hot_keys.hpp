@@ -30,6 +30,9 @@ class X11HotKeys final : public HotKeys, private QAbstractNativeEventFilter {
     std::unique_ptr<HotKeyRegistration> registerHotKey(std::uint32_t key, std::uint32_t modifiers,
                                                        std::function<void()> onKeyDown) override;
 
+    // The modifier bit NumLock sets on this keyboard.
+    std::uint16_t numLockMask() const { return numLockMask_; }
+
   private:
     class Registration;
     struct Combination {
