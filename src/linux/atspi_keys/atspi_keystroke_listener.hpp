@@ -46,7 +46,7 @@ class AtspiKeystrokeListener {
     AtspiKeystrokeListener& operator=(const AtspiKeystrokeListener&) = delete;
 
     // The combinations to take from now on, each also with CapsLock and NumLock on; replaces
-    // the previous set. lockMasks: the lock modifier bits of this keyboard.
+    // the previous set. numLockMask: the modifier bit NumLock sets on this keyboard.
     void listenFor(const std::set<KeyCombination>& combinations, std::uint16_t numLockMask);
 
     // The bus connection, for questions to the registry.

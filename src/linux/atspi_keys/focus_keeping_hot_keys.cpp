@@ -13,6 +13,8 @@
 namespace orlo::linux_backend {
 namespace {
 
+constexpr std::chrono::milliseconds kLookAgainAfter{1500};
+
 template <typename T>
 using XcbReply = std::unique_ptr<T, decltype(&std::free)>;
 
@@ -185,17 +187,29 @@ bool FocusKeepingHotKeys::nativeEventFilter(const QByteArray& eventType, void* m
     return false;
 }
 
-std::optional<std::int64_t> FocusKeepingHotKeys::activeProcess() {
-    const auto window = cardinalProperty(connection_, root_, activeWindowAtom_, XCB_ATOM_WINDOW);
-    if (!window || *window == XCB_WINDOW_NONE) return std::nullopt;
-    const auto process = cardinalProperty(connection_, *window, processAtom_, XCB_ATOM_CARDINAL);
-    if (!process || *process == 0) return std::nullopt;
-    return *process;
+void FocusKeepingHotKeys::followActiveWindow() {
+    const auto window =
+        cardinalProperty(connection_, root_, activeWindowAtom_, XCB_ATOM_WINDOW).value_or(0);
+    // The window manager sets the property again for the same window now and then.
+    if (activeWindow_ && *activeWindow_ == window) return;
+    activeWindow_ = window;
+    classifyActiveWindow(/*lookAgain=*/true);
 }
 
-void FocusKeepingHotKeys::followActiveWindow() {
-    const auto process = activeProcess();
-    setGrabbing(!process || !applications_->passesKeysOn(*process));
+void FocusKeepingHotKeys::classifyActiveWindow(bool lookAgain) {
+    const xcb_window_t window = activeWindow_.value_or(XCB_WINDOW_NONE);
+    const auto process =
+        window == XCB_WINDOW_NONE
+            ? std::nullopt
+            : cardinalProperty(connection_, window, processAtom_, XCB_ATOM_CARDINAL);
+    const bool passes = process && *process != 0 && applications_->passesKeysOn(*process);
+    setGrabbing(!passes);
+    // A program just started may show its window before it joins the registry.
+    if (!passes && process && lookAgain) {
+        lookAgain_ = mainThread_.postDelayed(kLookAgainAfter, [this, window] {
+            if (activeWindow_ == window) classifyActiveWindow(/*lookAgain=*/false);
+        });
+    }
 }
 
 void FocusKeepingHotKeys::setGrabbing(bool grabbing) {

@@ -44,11 +44,11 @@ class FocusKeepingHotKeys final : public HotKeys, private QAbstractNativeEventFi
                         std::unique_ptr<X11HotKeys> grabs, Logger& logger, MainThread& mainThread);
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
     void followActiveWindow();
+    void classifyActiveWindow(bool lookAgain);
     void setGrabbing(bool grabbing);
     void listenForAll();
     void pressed(KeyCombination combination);
     void release(Registration* registration);
-    std::optional<std::int64_t> activeProcess();
 
     xcb_connection_t* connection_;
     xcb_window_t root_;
@@ -62,6 +62,8 @@ class FocusKeepingHotKeys final : public HotKeys, private QAbstractNativeEventFi
     std::unique_ptr<KeyPassingApplications> applications_;
     std::vector<Registration*> registrations_;  // oldest first: the oldest of a combination fires
     bool grabbing_ = true;
+    std::optional<xcb_window_t> activeWindow_;  // as last seen; none before the first look
+    std::unique_ptr<Timer> lookAgain_;
     // Presses posted by the listener's thread find this gone once the hot keys are.
     std::shared_ptr<FocusKeepingHotKeys*> self_ = std::make_shared<FocusKeepingHotKeys*>(this);
 };

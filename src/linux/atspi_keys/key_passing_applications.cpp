@@ -2,6 +2,7 @@
 
 #include <gio/gio.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -44,6 +45,12 @@ bool KeyPassingApplications::passesKeysOn(std::int64_t processId) {
     g_variant_iter_free(children);
     g_variant_unref(reply);
 
+    // Unique names are never reused, so those gone from the registry can be forgotten.
+    std::erase_if(processOfBusName_, [&](const auto& known) {
+        return std::none_of(applications.begin(), applications.end(), [&](const auto& application) {
+            return application.first == known.first;
+        });
+    });
     for (const auto& [name, root] : applications) {
         const auto process = processOf(name);
         if (!process || *process != processId) continue;

@@ -28,7 +28,7 @@ class KeyPassingApplications {
     std::string property(const std::string& busName, const std::string& path, const char* name);
 
     GDBusConnection* bus_;
-    std::map<std::string, std::uint32_t> processOfBusName_;  // unique names are never reused
+    std::map<std::string, std::uint32_t> processOfBusName_;
 };
 
 }  // namespace orlo::linux_backend
