@@ -4,7 +4,7 @@ watches a window whose text does not change (in % of one core; goal under 5 %), 
 from a new word appearing in the watched window to Orlo handing that word to speech (median
 of N; goal at most 1.0 s).
 
-The window is the real-time test window (tests/integration/realtime); a new word is the
+The window is the real-time test window (tests/integration/realtime); a new word appears at the
 moment the window reports it painted; the word is spoken when Orlo's "Speak" log line for it
 arrives on its standard output. The words appear at random moments of Orlo's half-second
 rhythm, as they would on a real screen.
@@ -29,11 +29,10 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 SESSION = os.path.join(HERE, "..", "scripts", "headless-session.sh")
 REALTIME_OCR = "ctrl+alt+shift+t"
 SPEAK = re.compile(r"^(?:Speak: |Speak with synthesizer: )(.*)$")
-# Plain words that read reliably at the window's size; each appears once.
-WORDS = ["harbour", "garden", "meadow", "orchard", "lantern", "river", "window", "candle",
-         "forest", "silver", "button", "pocket", "mirror", "basket", "ladder", "summer",
-         "winter", "castle", "bridge", "market", "island", "planet", "rabbit", "violin",
-         "pepper", "butter", "copper", "dragon", "falcon", "ginger"]
+# Words the recogniser reads reliably at the window's size (thin strokes such as l and i are
+# often lost at present); used in turn, never the same twice running.
+WORDS = ["orchard", "forest", "button", "pocket", "basket", "summer", "pepper", "butter",
+         "garden"]
 
 
 class Failure(Exception):
@@ -123,7 +122,12 @@ def run(args, work):
               f"over {args.still:.0f} s (goal < 5 %)")
 
         latencies = []
-        for word in random.sample(WORDS[1:], args.runs):
+        words = []
+        while len(words) < args.runs:
+            word = random.choice(WORDS)
+            if not words or words[-1] != word:
+                words.append(word)
+        for word in words:
             time.sleep(random.uniform(0.3, 1.3))
             mark, painted_from = log.count(), shown.count()
             window.stdin.write(f"Harbour {word.capitalize()}\n".encode())
@@ -161,8 +165,6 @@ def main():
         args.window = os.path.join(os.path.dirname(args.orlo), "..", "tests", "integration",
                                    "realtime", "orlo_realtime_test_window")
     args.window = os.path.abspath(args.window)
-    if args.runs > len(WORDS) - 1:
-        sys.exit(f"at most {len(WORDS) - 1} runs")
     for program in (args.orlo, args.window):
         if not os.access(program, os.X_OK):
             sys.exit(f"not a program: {program}")

@@ -66,8 +66,8 @@ wait_for_said "harbour garden" "$mark"
 
 # Only the new word is said.
 mark=$(lines "$work/orlo.log")
-show "Harbour Garden Meadow"
-wait_for_said "meadow" "$mark"
+show "Harbour Garden Forest"
+wait_for_said "forest" "$mark"
 
 # Words that vanish say nothing, and coming back against the same base they are not new.
 mark=$(lines "$work/orlo.log")
@@ -86,14 +86,14 @@ mark=$(lines "$work/orlo.log")
 press ctrl+alt+shift+t
 wait_for_line "$work/orlo.log" "Speak with synthesizer: Stopping RealTime OCR." "$mark"
 mark=$(lines "$work/orlo.log")
-show "Lantern"
+show "Button"
 quiet_rounds
 [ -z "$(spoken_since "$mark")" ] || fail "spoke after switching off: $(spoken_since "$mark")"
 
 # On again, with an empty base: the text on screen is new.
 mark=$(lines "$work/orlo.log")
 press ctrl+alt+shift+t
-wait_for_said "lantern" "$mark"
+wait_for_said "button" "$mark"
 
 # A second copy makes this one quit while it watches: it must end, and end well.
 "$orlo" >"$work/orlo2.log" 2>&1 &

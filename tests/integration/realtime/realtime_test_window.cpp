@@ -1,5 +1,6 @@
 // A window whose text changes while it is watched, for the real-time OCR test and benchmark:
-// one line of large text, replaced by each line read from standard input. Prints
+// large text, one word a line (as the scan tests' window, which reads reliably), replaced by
+// each line read from standard input. Prints
 // "window <id>" once shown and "shown <text>" once each new text is painted. Undecorated, so
 // that the window manager's title bar adds no text of its own.
 //
@@ -24,12 +25,16 @@ int main(int argc, char** argv) {
     window.setStyleSheet("background: white; color: black;");
     auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(40, 40, 40, 40);
-    auto* label = new QLabel(argc > 1 ? argv[1] : "");
+    // One word a line.
+    const auto stacked = [](const std::string& text) {
+        return QString::fromStdString(text).split(' ', Qt::SkipEmptyParts).join('\n');
+    };
+    auto* label = new QLabel(stacked(argc > 1 ? argv[1] : ""));
     QFont font = label->font();
-    font.setPixelSize(48);
+    font.setPixelSize(56);
     label->setFont(font);
     layout->addWidget(label);
-    window.setGeometry(150, 150, 900, 200);
+    window.setGeometry(150, 100, 700, 420);
     window.show();
     std::printf("window %llu\n", static_cast<unsigned long long>(window.winId()));
     std::fflush(stdout);
@@ -47,7 +52,7 @@ int main(int argc, char** argv) {
         for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
             const std::string text = pending.substr(0, end);
             pending.erase(0, end + 1);
-            label->setText(QString::fromStdString(text));
+            label->setText(stacked(text));
             label->repaint();
             std::printf("shown %s\n", text.c_str());
             std::fflush(stdout);
