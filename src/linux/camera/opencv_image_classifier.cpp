@@ -11,19 +11,25 @@
 namespace orlo::linux_backend {
 namespace {
 
-// The thresholds from which a class counts as dependable. Provisional: chosen from the
-// confidence scales below, not yet measured on a set of fixture photos.
-constexpr float kFaceThreshold = 0.5F;
-constexpr float kProfileThreshold = 0.6F;
-constexpr float kPersonThreshold = 0.6F;
-constexpr float kUpperBodyThreshold = 0.6F;
-constexpr float kCatThreshold = 0.5F;
-constexpr float kTextThreshold = 0.5F;
-constexpr float kDocumentThreshold = 0.5F;
-constexpr float kDarkThreshold = 0.5F;
-constexpr float kBlurryThreshold = 0.5F;
-constexpr float kOverexposedThreshold = 0.5F;
-constexpr float kColourThreshold = 0.3F;
+// The thresholds from which a class counts as dependable, read off the confidences the
+// fixture photos give (tests/fixtures/photos and the copies the classifier test makes of them;
+// the test prints every confidence). Each lies above every confidence a photo without the
+// class reached, so that none of them is named wrongly, and below those of the photos that
+// have it. The fixtures hold no photo of a profile, a whole person or an upper body that the
+// cascades find, and the cat cascades do not find the cat they hold: for those classes the
+// threshold only keeps out the false finds seen (the highest, 0.61, for "upper body"), and
+// their recall is not shown.
+constexpr float kFaceThreshold = 0.5F;         // faces 0.79 to 0.81; others 0.40 at most
+constexpr float kProfileThreshold = 0.6F;      // others 0.29 at most
+constexpr float kPersonThreshold = 0.6F;       // others 0.00
+constexpr float kUpperBodyThreshold = 0.7F;    // others 0.61 at most
+constexpr float kCatThreshold = 0.5F;          // others 0.00; the cat itself 0.00
+constexpr float kTextThreshold = 0.5F;         // the page 1.00; others 0.38 at most
+constexpr float kDocumentThreshold = 0.5F;     // the page 0.74; others 0.12 at most
+constexpr float kDarkThreshold = 0.5F;         // dark ones 0.68 to 0.79; others 0.12
+constexpr float kBlurryThreshold = 0.5F;       // blurred copies 0.90 to 0.93; others 0.35
+constexpr float kOverexposedThreshold = 0.5F;  // brightened copies 0.88 to 1.00; others 0.02
+constexpr float kColourThreshold = 0.3F;       // a colour that covers almost a third
 
 // Photos are analysed at this size: cascades find faces of a tenth of the picture and more,
 // and a camera's 12 megapixels would only cost time.
@@ -130,9 +136,12 @@ std::optional<std::vector<Classification>> OpenCvImageClassifier::classify(const
     cv::Mat gray;
     cv::cvtColor(small, gray, cv::COLOR_RGB2GRAY);
 
-    // Qualities. Darkness: the mean brightness below a third of full scale.
-    const double mean = cv::mean(gray)[0];
-    add("dark", clamp01((90.0 - mean) / 60.0 + 0.5), kDarkThreshold);
+    // Qualities. Darkness: the mean value (the brightest channel), so that a deep blue sky is
+    // not taken for a dark one; half-way at a fifth of full scale.
+    cv::Mat hsv;
+    cv::cvtColor(small, hsv, cv::COLOR_RGB2HSV);
+    const double value = cv::mean(hsv)[2];
+    add("dark", clamp01(1.0 - value / 100.0), kDarkThreshold);
     // Overexposure: the share of clipped pixels; a fifth clipped is surely too bright.
     const double clipped = cv::countNonZero(gray >= 250) / static_cast<double>(gray.total());
     add("overexposed", clamp01(clipped / 0.2 * 0.5 + (clipped > 0.1 ? 0.25 : 0.0)),
@@ -144,12 +153,11 @@ std::optional<std::vector<Classification>> OpenCvImageClassifier::classify(const
     cv::Scalar lapMean, lapDev, grayMean, grayDev;
     cv::meanStdDev(laplacian, lapMean, lapDev);
     cv::meanStdDev(gray, grayMean, grayDev);
+    // A plain surface has no edges to be sharp or blurred.
     const double sharpness = lapDev[0] / std::max(grayDev[0], 8.0);
-    add("blurry", clamp01(1.0 - sharpness / 0.6), kBlurryThreshold);
+    add("blurry", grayDev[0] < 12.0 ? 0.0F : clamp01(1.0 - sharpness / 0.6), kBlurryThreshold);
 
     // Colours: the share of pixels of each named colour; the two largest are candidates.
-    cv::Mat hsv;
-    cv::cvtColor(small, hsv, cv::COLOR_RGB2HSV);
     std::vector<std::pair<std::string, double>> shares;
     for (auto it = hsv.begin<cv::Vec3b>(); it != hsv.end<cv::Vec3b>(); ++it) {
         const std::string name = colourName(*it);
