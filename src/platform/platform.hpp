@@ -6,12 +6,14 @@
 #include "core/support/logger.hpp"
 #include "core/support/task_runner.hpp"
 #include "platform/audio_output.hpp"
+#include "platform/cameras.hpp"
 #include "platform/click_monitor.hpp"
 #include "platform/clipboard.hpp"
 #include "platform/dialogs.hpp"
 #include "platform/file_writer.hpp"
 #include "platform/hot_keys.hpp"
 #include "platform/http_client.hpp"
+#include "platform/image_classifier.hpp"
 #include "platform/image_encoder.hpp"
 #include "platform/image_files.hpp"
 #include "platform/login_launch.hpp"
@@ -74,6 +76,14 @@ class Platform {
     virtual ScriptRunner& scripts() = 0;
     virtual TextRecognizer& texts() = 0;
     virtual RectangleDetector& rectangles() = 0;
+    // Real-time OCR's own thread, with a screen capture and a text recognizer of its own that
+    // only that thread uses, so that it never shares an engine with a scan.
+    virtual TaskRunner& realtimeRunner() = 0;
+    virtual ScreenCapture& realtimeScreen() = 0;
+    virtual TextRecognizer& realtimeTexts() = 0;
+    // The attached cameras, and what a photo shows (used on the recognition runner).
+    virtual Cameras& cameras() = 0;
+    virtual ImageClassifier& classifier() = 0;
 
     virtual HttpClient& http() = 0;
     virtual Clipboard& clipboard() = 0;

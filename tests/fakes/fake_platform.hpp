@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "fakes/fake_audio_output.hpp"
+#include "fakes/fake_cameras.hpp"
 #include "fakes/fake_click_monitor.hpp"
+#include "fakes/fake_image_classifier.hpp"
 #include "fakes/fake_image_encoder.hpp"
 #include "fakes/fake_image_files.hpp"
 #include "fakes/fake_login_launch.hpp"
@@ -68,6 +70,11 @@ class FakePlatform final : public Platform {
     ScriptRunner& scripts() override { return scriptRunner; }
     TextRecognizer& texts() override { return textRecognizer; }
     RectangleDetector& rectangles() override { return rectangleDetector; }
+    TaskRunner& realtimeRunner() override { return realtime; }
+    ScreenCapture& realtimeScreen() override { return realtimeCapture; }
+    TextRecognizer& realtimeTexts() override { return realtimeRecognizer; }
+    Cameras& cameras() override { return camera; }
+    ImageClassifier& classifier() override { return imageClassifier; }
     HttpClient& http() override { return network; }
     Clipboard& clipboard() override { return pasteboard; }
     ImageEncoder& jpegEncoder() override { return encoder; }
@@ -79,7 +86,7 @@ class FakePlatform final : public Platform {
     // Runs what is queued for the main thread and, between, the background work, until
     // nothing is left: what a desktop does while the user waits.
     void settle() {
-        while (main.drain() + recognition.runAll() + keyring.runAll() > 0) {
+        while (main.drain() + recognition.runAll() + keyring.runAll() + realtime.runAll() > 0) {
         }
     }
     // Everything Orlo has said, through the screen reader or its own voice, in order of the
@@ -118,6 +125,11 @@ class FakePlatform final : public Platform {
     FakeScriptRunner scriptRunner;
     FakeTextRecognizer textRecognizer;
     FakeRectangleDetector rectangleDetector;
+    ManualTaskRunner realtime;
+    FakeScreenCapture realtimeCapture;
+    FakeTextRecognizer realtimeRecognizer;
+    FakeCameras camera{main};
+    FakeImageClassifier imageClassifier;
     ScriptedHttpClient network;
     RecordingClipboard pasteboard;
     FakeImageEncoder encoder;

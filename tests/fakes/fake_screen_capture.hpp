@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,7 +11,8 @@
 
 namespace orlo::fakes {
 
-// A screen of the given size whose pictures are blank; records every area asked for.
+// A screen of the given size whose pictures are one shade (white unless the test changes it,
+// to show that the screen changed); records every area asked for.
 // `failing` gives no image, `displayError` a failure to list the displays.
 class FakeScreenCapture final : public ScreenCapture {
   public:
@@ -28,10 +30,12 @@ class FakeScreenCapture final : public ScreenCapture {
             return shot;
         shot.area = {left, top, right - left, bottom - top};
         shot.image = Image::blank(static_cast<int>(right - left), static_cast<int>(bottom - top));
+        std::fill(shot.image->pixels.begin(), shot.image->pixels.end(), shade);
         return shot;
     }
 
     Size screen{1920, 1080};
+    std::uint8_t shade = 0xFF;
     bool failing = false;
     std::optional<std::string> displayError;
     std::vector<Rect> requested;

@@ -26,10 +26,15 @@ Orlo::Orlo(Platform& platform)
                         logger_, [&platform](bool enabled) { platform.writeLogToFile(enabled); },
                         [&platform] { platform.quit(); }, speech_, platform.mainThread(), player_,
                         platform.preferences(), platform.loginLaunch(), platform.clicks(),
-                        platform.fileWriter()}),
+                        platform.fileWriter(), platform.cameras()}),
       scan_({platform.mainThread(), platform.recognitionRunner(), platform.texts(),
              platform.rectangles(), capture_, navigation_, settings_, logger_, speech_, player_,
              platform.pointer(), ai_.describer(), gate_, commands_}),
+      camera_({{platform.mainThread(), platform.recognitionRunner(), platform.cameras(),
+                platform.classifier(), settings_, navigation_, speech_, platform.sounds(), logger_},
+               {platform.mainThread(), platform.realtimeRunner(), platform.realtimeScreen(),
+                platform.realtimeTexts(), capture_, navigation_, speech_, logger_},
+               commands_}),
       stopSpeech_(platform.stopSpeechKey().watch([this] { speech_.silence(); })) {}
 
 Orlo::~Orlo() {

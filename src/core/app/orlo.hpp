@@ -4,6 +4,7 @@
 
 #include "core/ai/ai_feature.hpp"
 #include "core/app/modal_dialogs.hpp"
+#include "core/camera/camera_feature.hpp"
 #include "core/feedback/player.hpp"
 #include "core/feedback/speech.hpp"
 #include "core/scan/navigation_state.hpp"
@@ -62,6 +63,7 @@ class Orlo {
     AiFeature ai_;  // before the scan, whose "Identify Object" hands pictures to it
     SettingsFeature settingsFeature_;
     ScanFeature scan_;
+    CameraFeature camera_;
     // Last: the user's stop key reaches the speech only while everything else exists.
     std::unique_ptr<StopSpeechWatch> stopSpeech_;
 };

@@ -25,6 +25,26 @@ void chooseSoundOutput(Dialogs& dialogs, Player& player) {
     player.start();
 }
 
+void chooseCamera(Dialogs& dialogs, Cameras& cameras, Settings& settings, Logger& logger) {
+    const std::vector<CameraDevice> attached = cameras.cameras();
+    if (attached.size() < 2) {
+        logger.log(std::to_string(attached.size()) +
+                   " camera(s) attached: nothing to choose; the default camera is used");
+        return;
+    }
+    AlertSpec alert;
+    alert.style = AlertStyle::informational;
+    alert.message = kCameraMessage;
+    alert.informativeText = kCameraInformative;
+    for (const CameraDevice& camera : attached) alert.buttons.push_back(camera.name);
+    const AlertResponse response = dialogs.runAlert(alert);
+    dialogs.returnFocus();
+    const int index = response.button - kFirstButton;
+    if (index < 0 || index >= static_cast<int>(alert.buttons.size())) return;
+    settings.camera = alert.buttons[static_cast<std::size_t>(index)];
+    settings.save();
+}
+
 void showAbout(Dialogs& dialogs) {
     AlertSpec alert;
     alert.style = AlertStyle::informational;

@@ -154,6 +154,8 @@ void SettingsFeature::choose(const MenuTree& shown, MenuActionId action) {
             saving_.saveResult();
             return;
         case StatusAction::chooseCamera:
+            chooseCamera(s_.dialogs, s_.cameras, s_.settings, s_.logger);
+            return;
         case StatusAction::shortcuts:
         case StatusAction::checkForUpdates:
             notYet();

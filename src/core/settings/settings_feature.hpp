@@ -14,6 +14,7 @@
 #include "core/settings/launch_at_login.hpp"
 #include "core/settings/status_menu.hpp"
 #include "core/shortcuts/command_table.hpp"
+#include "platform/cameras.hpp"
 #include "platform/dialogs.hpp"
 #include "platform/menus.hpp"
 
@@ -41,6 +42,7 @@ struct SettingsFeatureServices {
     LoginLaunch& loginLaunch;
     ClickMonitor& clicks;
     FileWriter& files;
+    Cameras& cameras;  // "Choose Camera..." lists them
 };
 
 // The status menu: popped up by "Settings", installed on the tray icon, and what its items do.

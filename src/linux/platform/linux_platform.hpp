@@ -7,6 +7,8 @@
 #include "core/support/serial_queue.hpp"
 #include "linux/atspi_keys/focus_keeping_hot_keys.hpp"
 #include "linux/audio/rtaudio_output.hpp"
+#include "linux/camera/opencv_image_classifier.hpp"
+#include "linux/camera/qt_cameras.hpp"
 #include "linux/clipboard/qt_clipboard.hpp"
 #include "linux/desktop/qt_menus.hpp"
 #include "linux/desktop/tray_icon.hpp"
@@ -79,6 +81,11 @@ class LinuxPlatform final : public Platform {
     ScriptRunner& scripts() override { return scripts_; }
     TextRecognizer& texts() override { return texts_; }
     RectangleDetector& rectangles() override { return rectangles_; }
+    TaskRunner& realtimeRunner() override { return realtimeRunner_; }
+    ScreenCapture& realtimeScreen() override { return realtimeScreen_; }
+    TextRecognizer& realtimeTexts() override { return realtimeTexts_; }
+    Cameras& cameras() override { return cameras_; }
+    ImageClassifier& classifier() override { return classifier_; }
     HttpClient& http() override { return http_; }
     Clipboard& clipboard() override { return clipboard_; }
     ImageEncoder& jpegEncoder() override { return jpegEncoder_; }
@@ -120,6 +127,14 @@ class LinuxPlatform final : public Platform {
     ResidentScript cursorWatcher_;
     TesseractRecognizer texts_;
     OpenCvRectangleDetector rectangles_;
+    // Real-time OCR's: a connection (xcb serves one thread at a time here) and one engine,
+    // loaded when real-time OCR first reads.
+    X11Connection realtimeX11_;
+    X11ScreenCapture realtimeScreen_;
+    TesseractRecognizer realtimeTexts_;
+    QtCameras cameras_;
+    // Reads text with the scans' recognizer, on the same runner.
+    OpenCvImageClassifier classifier_;
     CurlHttpClient http_;
     QtClipboard clipboard_;
     QtJpegEncoder jpegEncoder_;
@@ -130,6 +145,7 @@ class LinuxPlatform final : public Platform {
     // Last: their threads are joined first, while everything their tasks use still exists.
     SerialQueue recognitionRunner_;
     SerialQueue keyringRunner_;
+    SerialQueue realtimeRunner_;
 };
 
 }  // namespace orlo::linux_backend

@@ -270,14 +270,5 @@ TEST_F(OrloTest, APictureRefusedForItsSizeIsLoggedInPlainWordsAndNotSent) {
     EXPECT_TRUE(platform.network.sent.empty());
 }
 
-TEST_F(OrloTest, CommandsOfFeaturesNotBuiltYetOnlyLog) {
-    start();
-    for (const char* name : {"Capture Camera", "Realtime OCR"}) {
-        ASSERT_TRUE(pressAndSettle(name));
-        EXPECT_TRUE(platform.log.contains(std::string(name) + " not available yet")) << name;
-    }
-    EXPECT_EQ(platform.heard(), Strings{"Orlo Ready!"});
-}
-
 }  // namespace
 }  // namespace orlo
