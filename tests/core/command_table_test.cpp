@@ -232,6 +232,7 @@ TEST_F(CommandTableTest, KeyPressesQueuedWhenTheTableGoesAreDropped) {
             struct Nothing final : HotKeyRegistration {
                 std::uint32_t key() const override { return 0; }
                 std::uint32_t modifiers() const override { return 0; }
+                bool held() const override { return true; }
             };
             return std::make_unique<Nothing>();
         }

@@ -153,8 +153,10 @@ void SettingsFeature::choose(const MenuTree& shown, MenuActionId action) {
         case StatusAction::saveOcrResult:
             saving_.saveResult();
             return;
-        case StatusAction::chooseCamera:
         case StatusAction::shortcuts:
+            s_.openShortcutsWindow();
+            return;
+        case StatusAction::chooseCamera:
         case StatusAction::checkForUpdates:
             notYet();
             return;

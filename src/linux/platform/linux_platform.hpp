@@ -19,6 +19,7 @@
 #include "linux/process/spawn_script_runner.hpp"
 #include "linux/qt/qt_main_thread.hpp"
 #include "linux/qt_dialogs/qt_dialogs.hpp"
+#include "linux/qt_shortcuts/qt_shortcuts_window.hpp"
 #include "linux/recognition/opencv_rectangle_detector.hpp"
 #include "linux/recognition/tesseract_recognizer.hpp"
 #include "linux/sound/canberra_system_sounds.hpp"
@@ -66,6 +67,7 @@ class LinuxPlatform final : public Platform {
     HotKeys& hotKeys() override { return *hotKeys_; }
     Dialogs& dialogs() override { return dialogs_; }
     Menus& menus() override { return menus_; }
+    ShortcutsWindow& shortcutsWindow() override { return shortcutsWindow_; }
     SystemSounds& sounds() override { return sounds_; }
     ScreenReaderPresence& screenReaderPresence() override { return orcaPresence_; }
     ScreenReaderSay& screenReaderSay() override { return orcaSay_; }
@@ -108,6 +110,7 @@ class LinuxPlatform final : public Platform {
     QtDialogs dialogs_;
     TrayIcon tray_;
     QtMenus menus_;
+    QtShortcutsWindow shortcutsWindow_;
     std::unique_ptr<X11HotKeys> hotKeys_;
     // The scans' own connection to the X server, apart from Qt's.
     X11Connection x11_;
