@@ -1,13 +1,12 @@
 #include "linux/qt_shortcuts/qt_shortcuts_window.hpp"
 
-#include <QAccessible>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QMainWindow>
 #include <QScreen>
-#include <QVBoxLayout>
 #include <QWidget>
 
 #include <xcb/xcb_keysyms.h>
@@ -16,7 +15,6 @@
 #include <optional>
 
 #include "linux/qt_dialogs/x11_active_window.hpp"
-#include "linux/qt_shortcuts/accessible_shortcut_table.hpp"
 #include "linux/qt_shortcuts/recorded_key.hpp"
 #include "linux/qt_shortcuts/shortcut_table.hpp"
 
@@ -42,17 +40,16 @@ xcb_connection_t* qtConnection() {
 }  // namespace
 
 // The top-level window holding the table; while recording, it takes every key press.
-class ShortcutsWidget final : public QWidget {
+// A main window, which screen readers present as a frame with its title.
+class ShortcutsWidget final : public QMainWindow {
   public:
     ShortcutsWidget() {
         setWindowTitle(kTitle);
         setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                        Qt::WindowCloseButtonHint);
         setFixedSize(kWidth, kHeight);
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
         table_ = new ShortcutTable;
-        layout->addWidget(table_);
+        setCentralWidget(table_);
         table_->onPress = [this](int row) {
             if (events_) events_->reassignRequested(static_cast<std::size_t>(row));
         };
@@ -91,7 +88,7 @@ class ShortcutsWidget final : public QWidget {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (!recording_) return QWidget::eventFilter(watched, event);
+        if (!recording_) return QMainWindow::eventFilter(watched, event);
         switch (event->type()) {
             case QEvent::ShortcutOverride:
                 event->accept();  // no shortcut takes the press from the recording
@@ -102,7 +99,7 @@ class ShortcutsWidget final : public QWidget {
                 record(*static_cast<QKeyEvent*>(event));
                 return true;
             default:
-                return QWidget::eventFilter(watched, event);
+                return QMainWindow::eventFilter(watched, event);
         }
     }
 
@@ -111,18 +108,18 @@ class ShortcutsWidget final : public QWidget {
             close();
             return;
         }
-        QWidget::keyPressEvent(event);
+        QMainWindow::keyPressEvent(event);
     }
 
     void closeEvent(QCloseEvent* event) override {
-        QWidget::closeEvent(event);
+        QMainWindow::closeEvent(event);
         hide();
         if (cameFrom_) X11ActiveWindow::activate(*cameFrom_);
         cameFrom_.reset();
     }
 
     void hideEvent(QHideEvent* event) override {
-        QWidget::hideEvent(event);
+        QMainWindow::hideEvent(event);
         setRecording(false);
         if (events_) events_->closed();
     }
@@ -159,14 +156,9 @@ class ShortcutsWidget final : public QWidget {
     std::optional<std::uint32_t> cameFrom_;
 };
 
-QtShortcutsWindow::QtShortcutsWindow() {
-    QAccessible::installFactory(&AccessibleShortcutTable::factory);
-}
+QtShortcutsWindow::QtShortcutsWindow() = default;
 
-QtShortcutsWindow::~QtShortcutsWindow() {
-    widget_.reset();
-    QAccessible::removeFactory(&AccessibleShortcutTable::factory);
-}
+QtShortcutsWindow::~QtShortcutsWindow() = default;
 
 void QtShortcutsWindow::show(const std::vector<ShortcutRow>& rows, ShortcutsWindowEvents& events) {
     const bool first = !widget_;

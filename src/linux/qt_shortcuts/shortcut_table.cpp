@@ -1,5 +1,6 @@
 #include "linux/qt_shortcuts/shortcut_table.hpp"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -7,6 +8,8 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyledItemDelegate>
+
+#include "linux/qt_shortcuts/accessible_shortcut_table.hpp"
 
 namespace orlo::linux_backend {
 namespace {
@@ -33,6 +36,12 @@ class ButtonDelegate final : public QStyledItemDelegate {
 }  // namespace
 
 ShortcutTable::ShortcutTable() : QTableWidget(0, 2) {
+    // Once for the process; it answers for shortcut tables only.
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(&AccessibleShortcutTable::factory);
+        return true;
+    }();
+    (void)factoryInstalled;
     setHorizontalHeaderLabels({"Name", "Hotkey"});
     // Row numbers say nothing a screen reader does not say itself; the name leads each row.
     verticalHeader()->hide();
@@ -48,6 +57,13 @@ ShortcutTable::ShortcutTable() : QTableWidget(0, 2) {
     connect(this, &QTableWidget::cellClicked, this, [this](int row, int column) {
         if (column == kHotkeyColumn) press(row);
     });
+    // While a screen reader listens, the base classes' constructors already report changes,
+    // and Qt makes its own table interface then (this was no ShortcutTable yet); dropped, so
+    // that the next query asks the factory again.
+    if (QAccessibleInterface* early = QAccessible::queryAccessibleInterface(this);
+        early && !dynamic_cast<AccessibleShortcutTable*>(early)) {
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(early));
+    }
 }
 
 void ShortcutTable::setRows(const std::vector<ShortcutRow>& rows) {
