@@ -117,9 +117,9 @@ done
 
 # ---- Record Control Alt Shift Q for "OCR Window" (the second row; the first has the focus).
 xdotool key Down Return
-wait_for "$work/orlo1.log" "Speak: Press the new shortcut for OCR Window, or Escape to cancel"
+wait_for "$work/orlo1.log" "Press the new shortcut for OCR Window, or Escape to cancel"
 xdotool key ctrl+alt+shift+q
-wait_for "$work/orlo1.log" "Speak: OCR Window is now ⌃⌥⇧Q"
+wait_for "$work/orlo1.log" "OCR Window is now ⌃⌥⇧Q"
 [ "$(stored_entry "OCR Window")" = "12 6656 ⌃⌥⇧Q" ] || fail "stored: $(stored_entry "OCR Window")"
 /usr/bin/python3 "$accessible_table" Orlo >"$work/table2.txt" 2>&1 || fail "no accessible table"
 grep -qxF "table cell: OCR Window | push button: OCR Window: ⌃⌥⇧Q" "$work/table2.txt" ||
@@ -127,21 +127,21 @@ grep -qxF "table cell: OCR Window | push button: OCR Window: ⌃⌥⇧Q" "$work/
 
 # ---- Escape cancels a recording; a combination of another command is refused.
 xdotool key Return
-wait_for "$work/orlo1.log" "Speak: Press the new shortcut for OCR Window" 2
+wait_for "$work/orlo1.log" "Press the new shortcut for OCR Window" 2
 xdotool key Escape
-wait_for "$work/orlo1.log" "Speak: OCR Window stays ⌃⌥⇧Q"
+wait_for "$work/orlo1.log" "OCR Window stays ⌃⌥⇧Q"
 [ "$(active_name)" = "Customize Shortcuts" ] || fail "Escape while recording left the window"
 xdotool key Return
-wait_for "$work/orlo1.log" "Speak: Press the new shortcut for OCR Window" 3
+wait_for "$work/orlo1.log" "Press the new shortcut for OCR Window" 3
 xdotool key ctrl+alt+shift+e
-wait_for "$work/orlo1.log" "Speak: ⌃⌥⇧E is already used by Explore"
+wait_for "$work/orlo1.log" "⌃⌥⇧E is already used by Explore"
 [ "$(stored_entry "OCR Window")" = "12 6656 ⌃⌥⇧Q" ] || fail "changed: $(stored_entry "OCR Window")"
 
 # ---- Delete the old command (the last row) and "Ask" (the sixth).
 xdotool key ctrl+End Delete
-wait_for "$work/orlo1.log" "Speak: Deleted Old Command"
+wait_for "$work/orlo1.log" "Deleted Old Command"
 xdotool key ctrl+Home Down Down Down Down Down Delete
-wait_for "$work/orlo1.log" "Speak: Deleted Ask"
+wait_for "$work/orlo1.log" "Deleted Ask"
 [ "$(stored_entry "Old Command")" = missing ] || fail "Old Command is still stored"
 [ "$(stored_entry "Ask")" = missing ] || fail "Ask is still stored"
 
@@ -152,16 +152,16 @@ for _ in $(seq 100); do [ "$(xdotool getactivewindow)" = "$window" ] && break; s
 xdotool key --clearmodifiers ctrl+alt+shift+q
 wait_for "$work/orlo1.log" "Finished scanning"
 xdotool key --clearmodifiers ctrl+alt+shift+w
-wait_for "$work/window.log" "key 25 modifiers 13"
+wait_for "$work/window.log" "key 25 modifiers 234881024"  # W with Qt's Shift, Control, Alt
 sleep 0.5
 [ "$(scans "$work/orlo1.log")" = 1 ] || fail "the old combination still scans"
 
 # ---- The window is kept: it opens again on the row it was left at.
 open_shortcuts
 xdotool key Return
-wait_for "$work/orlo1.log" "Speak: Press the new shortcut for Explore"
+wait_for "$work/orlo1.log" "Press the new shortcut for Explore"
 xdotool key Escape
-wait_for "$work/orlo1.log" "Speak: Explore stays ⌃⌥⇧E"
+wait_for "$work/orlo1.log" "Explore stays ⌃⌥⇧E"
 
 # ---- Quit and start again: the choices hold, "Ask" is back at the end with its default.
 focus_after Settings ctrl+alt+shift+s
