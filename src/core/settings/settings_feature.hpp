@@ -41,7 +41,7 @@ struct SettingsFeatureServices {
     LoginLaunch& loginLaunch;
     ClickMonitor& clicks;
     FileWriter& files;
-    std::function<void()> openShortcutsWindow;
+    std::function<void()> openShortcutsWindow;  // "Shortcuts..."
 };
 
 // The status menu: popped up by "Settings", installed on the tray icon, and what its items do.

@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QPointer>
 #include <QWidget>
 #include <QWindow>
 
@@ -34,10 +35,7 @@ class AccessibleShortcutCell final : public QAccessibleInterface,
     void setText(QAccessible::Text, const QString&) override {}
 
     QString text(QAccessible::Text type) const override {
-        if (!isValid() || (type != QAccessible::Name && type != QAccessible::Description))
-            return {};
-        if (type == QAccessible::Description) return {};
-        if (row_ < 0 && column_ < 0) return {};
+        if (!isValid() || type != QAccessible::Name || (row_ < 0 && column_ < 0)) return {};
         if (row_ < 0) return table_->horizontalHeaderItem(column_)->text();
         if (column_ < 0 || column_ == ShortcutTable::kNameColumn) {
             const QTableWidgetItem* name = table_->item(row_, ShortcutTable::kNameColumn);
