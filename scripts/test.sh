@@ -5,6 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 preset=${PRESET:-default}
 bash scripts/install-deps.sh
+# Leak reports of third-party libraries that live as long as the process, for every test.
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 cmake --preset "$preset" -DORLO_WERROR=ON >/dev/null
 cmake --build --preset "$preset"
 clang-format --dry-run --Werror $(git ls-files 'src/*.cpp' 'src/*.hpp' 'tests/*.cpp' 'tests/*.hpp' 'bench/*.cpp' 'fuzz/*.cpp' 2>/dev/null)

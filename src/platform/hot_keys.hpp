@@ -18,6 +18,9 @@ class HotKeyRegistration {
     virtual std::uint32_t key() const = 0;
     // The Carbon modifier mask the registration was made with.
     virtual std::uint32_t modifiers() const = 0;
+    // Whether the combination reaches Orlo: false when another program holds it or the
+    // keyboard has no such key.
+    virtual bool held() const = 0;
 };
 
 // The system-wide hot-key facility: combinations of a virtual key code and a Carbon modifier

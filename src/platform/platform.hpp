@@ -25,6 +25,7 @@
 #include "platform/screen_reader.hpp"
 #include "platform/script_runner.hpp"
 #include "platform/secret_store.hpp"
+#include "platform/shortcuts_window.hpp"
 #include "platform/speech_synthesizer.hpp"
 #include "platform/stop_speech_key.hpp"
 #include "platform/system_sounds.hpp"
@@ -62,6 +63,8 @@ class Platform {
     virtual HotKeys& hotKeys() = 0;
     virtual Dialogs& dialogs() = 0;
     virtual Menus& menus() = 0;
+    // The window where the user gives commands other keys or deletes shortcuts.
+    virtual ShortcutsWindow& shortcutsWindow() = 0;
     virtual SystemSounds& sounds() = 0;
 
     virtual ScreenReaderPresence& screenReaderPresence() = 0;

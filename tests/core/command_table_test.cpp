@@ -179,6 +179,26 @@ TEST_F(CommandTableTest, NavigationKeysLiveFromNavigationStartUntilTheyAreReleas
     EXPECT_EQ(calls, std::vector<std::string>{"Right"});
 }
 
+// While a key is being recorded every hot key is given back; whatever asks for keys meanwhile
+// (a scan that begins navigation) gets them when the last suspension ends, from the list then.
+TEST_F(CommandTableTest, SuspendedHotKeysComeBackRebuiltWhenTheLastSuspensionEnds) {
+    const auto right = record(CommandId::right);
+    auto first = table.suspendHotKeys();
+    EXPECT_TRUE(hotKeys.held().empty());
+    EXPECT_TRUE(table.hotKeysSuspended());
+    navigation.navigationActive = true;
+    table.registerNavigationShortcuts();
+    EXPECT_TRUE(hotKeys.held().empty());
+    {
+        auto second = table.suspendHotKeys();
+        auto moved = std::move(first);
+    }
+    EXPECT_FALSE(table.hotKeysSuspended());
+    EXPECT_EQ(hotKeys.held().size(), 20u);
+    EXPECT_TRUE(press("Right"));
+    EXPECT_EQ(calls, std::vector<std::string>{"Right"});
+}
+
 TEST_F(CommandTableTest, RegisteringTwiceMakesTwoRegistrationsAndUnregisteringDropsBoth) {
     table.registerShortcuts(std::array<std::string_view, 1>{"Right"});
     table.registerShortcuts(std::array<std::string_view, 1>{"Right"});
@@ -232,6 +252,7 @@ TEST_F(CommandTableTest, KeyPressesQueuedWhenTheTableGoesAreDropped) {
             struct Nothing final : HotKeyRegistration {
                 std::uint32_t key() const override { return 0; }
                 std::uint32_t modifiers() const override { return 0; }
+                bool held() const override { return true; }
             };
             return std::make_unique<Nothing>();
         }

@@ -15,6 +15,7 @@
 #include "fakes/fake_screen_capture.hpp"
 #include "fakes/fake_screen_reader.hpp"
 #include "fakes/fake_script_runner.hpp"
+#include "fakes/fake_shortcuts_window.hpp"
 #include "fakes/fake_stop_speech_key.hpp"
 #include "fakes/fake_text_recognizer.hpp"
 #include "fakes/fake_window_system.hpp"
@@ -58,6 +59,7 @@ class FakePlatform final : public Platform {
     HotKeys& hotKeys() override { return keys; }
     Dialogs& dialogs() override { return alerts; }
     Menus& menus() override { return menu; }
+    ShortcutsWindow& shortcutsWindow() override { return shortcutsTable; }
     SystemSounds& sounds() override { return systemSounds; }
     ScreenReaderPresence& screenReaderPresence() override { return screenReader; }
     ScreenReaderSay& screenReaderSay() override { return screenReader; }
@@ -113,6 +115,7 @@ class FakePlatform final : public Platform {
     RecordingHotKeys keys;
     ScriptedDialogs alerts;
     ScriptedMenus menu;
+    FakeShortcutsWindow shortcutsTable;
     int quitRequests = 0;
     RecordingSystemSounds systemSounds;
     FakeScreenReader screenReader;

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "platform/hot_keys.hpp"
@@ -11,7 +13,8 @@
 namespace orlo::fakes {
 
 // Keeps the live registrations in creation order; `press` fires a combination like the
-// system would (the oldest live registration of it answers).
+// system would (the oldest live registration of it answers). Combinations in `takenByOthers`
+// are held by another program: registered, but never held by Orlo and never fired.
 class RecordingHotKeys final : public HotKeys {
   public:
     struct Live {
@@ -22,6 +25,10 @@ class RecordingHotKeys final : public HotKeys {
 
     std::unique_ptr<HotKeyRegistration> registerHotKey(std::uint32_t key, std::uint32_t modifiers,
                                                        std::function<void()> onKeyDown) override {
+        if (takenByOthers.contains({key, modifiers})) {
+            ++registrations;
+            return std::make_unique<Refused>(key, modifiers);
+        }
         auto entry = std::make_shared<Live>(Live{key, modifiers, std::move(onKeyDown)});
         live_.push_back(entry);
         ++registrations;
@@ -48,8 +55,21 @@ class RecordingHotKeys final : public HotKeys {
     }
 
     int registrations = 0;
+    std::set<std::pair<std::uint32_t, std::uint32_t>> takenByOthers;
 
   private:
+    class Refused final : public HotKeyRegistration {
+      public:
+        Refused(std::uint32_t key, std::uint32_t modifiers) : key_(key), modifiers_(modifiers) {}
+        std::uint32_t key() const override { return key_; }
+        std::uint32_t modifiers() const override { return modifiers_; }
+        bool held() const override { return false; }
+
+      private:
+        std::uint32_t key_;
+        std::uint32_t modifiers_;
+    };
+
     class Registration final : public HotKeyRegistration {
       public:
         Registration(RecordingHotKeys& owner, std::shared_ptr<Live> entry)
@@ -57,6 +77,7 @@ class RecordingHotKeys final : public HotKeys {
         ~Registration() override { std::erase(owner_.live_, entry_); }
         std::uint32_t key() const override { return entry_->key; }
         std::uint32_t modifiers() const override { return entry_->modifiers; }
+        bool held() const override { return true; }
 
       private:
         RecordingHotKeys& owner_;

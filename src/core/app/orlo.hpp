@@ -16,6 +16,7 @@
 #include "core/shortcuts/command_gate.hpp"
 #include "core/shortcuts/command_table.hpp"
 #include "core/shortcuts/shortcut_store.hpp"
+#include "core/shortcuts/shortcuts_window_controller.hpp"
 #include "orlo/version.hpp"
 #include "platform/platform.hpp"
 
@@ -58,6 +59,7 @@ class Orlo {
     ModalDialogs dialogs_;
     ModalMenus menus_;
     CommandTable commands_;
+    ShortcutsWindowController shortcutsWindow_;  // goes before the table it suspends
     ApiKeyStore apiKeys_;
     TargetCapture capture_;
     AiFeature ai_;  // before the scan, whose "Identify Object" hands pictures to it

@@ -157,6 +157,8 @@ void SettingsFeature::choose(const MenuTree& shown, MenuActionId action) {
             chooseCamera(s_.dialogs, s_.cameras, s_.settings, s_.logger);
             return;
         case StatusAction::shortcuts:
+            s_.openShortcutsWindow();
+            return;
         case StatusAction::checkForUpdates:
             notYet();
             return;

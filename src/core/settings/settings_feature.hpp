@@ -43,6 +43,7 @@ struct SettingsFeatureServices {
     ClickMonitor& clicks;
     FileWriter& files;
     Cameras& cameras;  // "Choose Camera..." lists them
+    std::function<void()> openShortcutsWindow;  // "Shortcuts..."
 };
 
 // The status menu: popped up by "Settings", installed on the tray icon, and what its items do.

@@ -21,6 +21,24 @@ CommandTable::Registration::~Registration() {
 CommandTable::Registration::Registration(Registration&& other) noexcept
     : table_(std::exchange(other.table_, nullptr)), id_(other.id_) {}
 
+CommandTable::Suspension::Suspension(CommandTable& table) : table_(&table) {
+    if (table_->suspensions_++ == 0) table_->activeKeyBindings_.clear();
+}
+
+CommandTable::Suspension& CommandTable::Suspension::operator=(Suspension&& other) noexcept {
+    if (this != &other) {
+        release();
+        table_ = std::exchange(other.table_, nullptr);
+    }
+    return *this;
+}
+
+void CommandTable::Suspension::release() {
+    if (!table_) return;
+    CommandTable& table = *std::exchange(table_, nullptr);
+    if (--table.suspensions_ == 0) table.rebuildHotKeys();
+}
+
 CommandTable::CommandTable(ShortcutStore& store, HotKeys& hotKeys, NavigationState& navigation,
                            CommandGate& gate, MainThread& mainThread, Logger& logger)
     : store_(store),
@@ -95,13 +113,18 @@ void CommandTable::runWhenIdle(Handler task) {
 ShortcutLoad CommandTable::reloadShortcuts() {
     const ShortcutLoad load = store_.loadShortcuts();
     if (load == ShortcutLoad::failed) return load;
-    activeKeyBindings_.clear();
-    registerShortcuts(globalShortcutNames);
-    if (navigation_.navigationActive) registerShortcuts(navigationShortcutNames);
+    rebuildHotKeys();
     return load;
 }
 
+void CommandTable::rebuildHotKeys() {
+    activeKeyBindings_.clear();
+    registerShortcuts(globalShortcutNames);
+    if (navigation_.navigationActive) registerShortcuts(navigationShortcutNames);
+}
+
 void CommandTable::registerShortcuts(std::span<const std::string_view> names) {
+    if (suspensions_ > 0) return;  // all come back when the suspension ends
     for (const auto& shortcut : store_.shortcuts()) {
         if (std::find(names.begin(), names.end(), shortcut.name) == names.end()) continue;
         const auto id = commandNamed(shortcut.name);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/scan/navigation_state.hpp"
@@ -43,6 +44,25 @@ class CommandTable final : public NavigationKeys {
         CommandId id_;
     };
 
+    // Orlo's hot keys given back to the other programs for as long as it lives, so that a key
+    // press reaches Orlo's own window (the shortcuts window records one this way).
+    class Suspension {
+      public:
+        Suspension() = default;
+        explicit Suspension(CommandTable& table);
+        ~Suspension() { release(); }
+        Suspension(Suspension&& other) noexcept : table_(std::exchange(other.table_, nullptr)) {}
+        Suspension& operator=(Suspension&& other) noexcept;
+        Suspension(const Suspension&) = delete;
+        Suspension& operator=(const Suspension&) = delete;
+
+        // Ends the suspension now; the hot keys come back unless another one still holds them.
+        void release();
+
+      private:
+        CommandTable* table_ = nullptr;
+    };
+
     CommandTable(ShortcutStore& store, HotKeys& hotKeys, NavigationState& navigation,
                  CommandGate& gate, MainThread& mainThread, Logger& logger);
     ~CommandTable() override;
@@ -60,6 +80,13 @@ class CommandTable final : public NavigationKeys {
     // Loads the shortcuts and rebuilds every registration, keeping the navigation mode; a
     // failed load keeps the registrations as they are.
     ShortcutLoad reloadShortcuts();
+    // Releases every registration and registers the list in memory anew, the navigation
+    // commands only while navigating; after the list changed without a load.
+    void rebuildHotKeys();
+    // Releases every hot key until the last suspension is gone, then rebuilds them; whatever
+    // asks for a registration meanwhile gets it only then.
+    [[nodiscard]] Suspension suspendHotKeys() { return Suspension(*this); }
+    bool hotKeysSuspended() const { return suspensions_ > 0; }
     // Registers every stored shortcut whose name is among the names, in list order.
     void registerShortcuts(std::span<const std::string_view> names);
     // Releases every registration whose combination equals that of a stored shortcut named
@@ -89,6 +116,7 @@ class CommandTable final : public NavigationKeys {
     std::optional<CommandId> deferred_;
     std::vector<Handler> whenIdle_;
     std::vector<std::unique_ptr<HotKeyRegistration>> activeKeyBindings_;
+    int suspensions_ = 0;
     // Hot-key presses already queued when the table goes are dropped through this.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

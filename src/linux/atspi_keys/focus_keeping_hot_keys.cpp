@@ -57,11 +57,13 @@ class FocusKeepingHotKeys::Registration final : public HotKeyRegistration {
 
     std::uint32_t key() const override { return key_; }
     std::uint32_t modifiers() const override { return modifiers_; }
+    bool held() const override { return held_; }
 
     void grab(X11HotKeys& grabs) {
         grab_ = grabs.registerHotKey(key_, modifiers_, [action = onKeyDown_] {
             if (*action) (*action)();
         });
+        held_ = grab_->held();
     }
 
     FocusKeepingHotKeys* owner_;  // null once the facility is gone
@@ -71,6 +73,9 @@ class FocusKeepingHotKeys::Registration final : public HotKeyRegistration {
     // Shared with queued calls, which may run after this registration is gone.
     const std::shared_ptr<const std::function<void()>> onKeyDown_;
     std::unique_ptr<HotKeyRegistration> grab_;
+    // Whether the last grab succeeded: a combination another program holds never reaches
+    // the focused window either, so the listener would not get it.
+    bool held_ = false;
 };
 
 std::unique_ptr<FocusKeepingHotKeys> FocusKeepingHotKeys::forApplication(SessionBus& session,
@@ -216,7 +221,8 @@ void FocusKeepingHotKeys::setGrabbing(bool grabbing) {
     if (grabbing == grabbing_) return;
     grabbing_ = grabbing;
     for (auto* registration : registrations_) {
-        if (grabbing)
+        // One that another program held stays with it; asking again would only log again.
+        if (grabbing && registration->held_)
             registration->grab(*grabs_);
         else
             registration->grab_.reset();

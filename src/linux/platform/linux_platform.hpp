@@ -22,6 +22,7 @@
 #include "linux/process/spawn_script_runner.hpp"
 #include "linux/qt/qt_main_thread.hpp"
 #include "linux/qt_dialogs/qt_dialogs.hpp"
+#include "linux/qt_shortcuts/qt_shortcuts_window.hpp"
 #include "linux/recognition/opencv_rectangle_detector.hpp"
 #include "linux/recognition/tesseract_recognizer.hpp"
 #include "linux/sound/canberra_system_sounds.hpp"
@@ -69,6 +70,7 @@ class LinuxPlatform final : public Platform {
     HotKeys& hotKeys() override { return *hotKeys_; }
     Dialogs& dialogs() override { return dialogs_; }
     Menus& menus() override { return menus_; }
+    ShortcutsWindow& shortcutsWindow() override { return shortcutsWindow_; }
     SystemSounds& sounds() override { return sounds_; }
     ScreenReaderPresence& screenReaderPresence() override { return orcaPresence_; }
     ScreenReaderSay& screenReaderSay() override { return orcaSay_; }
@@ -116,6 +118,7 @@ class LinuxPlatform final : public Platform {
     QtDialogs dialogs_;
     TrayIcon tray_;
     QtMenus menus_;
+    QtShortcutsWindow shortcutsWindow_;
     std::unique_ptr<FocusKeepingHotKeys> hotKeys_;
     // The scans' own connection to the X server, apart from Qt's.
     X11Connection x11_;

@@ -69,11 +69,13 @@ class X11HotKeys::Registration final : public HotKeyRegistration {
 
     std::uint32_t key() const override { return key_; }
     std::uint32_t modifiers() const override { return modifiers_; }
+    bool held() const override { return held_; }
 
     X11HotKeys* owner_;  // null once the facility is gone
     const std::uint32_t key_;
     const std::uint32_t modifiers_;
     const std::optional<Combination> combination_;  // nothing: no such key on this keyboard
+    bool held_ = false;
     // Shared with the queued call, which may run after this registration is gone.
     const std::shared_ptr<const std::function<void()>> onKeyDown_;
 };
@@ -126,9 +128,16 @@ std::unique_ptr<HotKeyRegistration> X11HotKeys::registerHotKey(std::uint32_t key
     }
     auto registration =
         std::make_unique<Registration>(this, key, modifiers, combination, std::move(onKeyDown));
-    if (combination && grabCounts_[*combination]++ == 0 && !grab(*combination)) {
-        logger_.log("Another program holds the hot key " + describe(key, modifiers) +
-                    "; it stays with that program.");
+    if (combination) {
+        // A second registration of a combination shares the first one's grab and its fate.
+        if (grabCounts_[*combination]++ == 0) {
+            refused_[*combination] = !grab(*combination);
+            if (refused_[*combination]) {
+                logger_.log("Another program holds the hot key " + describe(key, modifiers) +
+                            "; it stays with that program.");
+            }
+        }
+        registration->held_ = !refused_[*combination];
     }
     registrations_.push_back(registration.get());
     return registration;
@@ -172,6 +181,7 @@ void X11HotKeys::release(Registration* registration) {
     const auto found = grabCounts_.find(*registration->combination_);
     if (found == grabCounts_.end() || --found->second > 0) return;
     grabCounts_.erase(found);
+    refused_.erase(*registration->combination_);
     ungrab(*registration->combination_);
     xcb_flush(connection_);
 }

@@ -55,6 +55,7 @@ class X11HotKeys final : public HotKeys, private QAbstractNativeEventFilter {
     std::uint16_t numLockMask_;
     std::vector<Registration*> registrations_;  // oldest first: the oldest of a combination fires
     std::map<Combination, int> grabCounts_;
+    std::map<Combination, bool> refused_;  // per grabbed combination: another client holds it
     // Per key, for as long as one of its combinations stays grabbed: auto-repeat tells itself
     // apart from a new press by these.
     std::map<std::uint8_t, xcb_timestamp_t> lastRelease_;

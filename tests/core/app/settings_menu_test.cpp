@@ -85,7 +85,7 @@ TEST_F(SettingsMenuTest, EscapeChangesNothingAndItemsNotBuiltYetOnlyLog) {
     const int commits = platform.prefs.commits;
     ASSERT_TRUE(chooseFromSettingsKey(std::nullopt));
     EXPECT_EQ(platform.prefs.commits, commits);
-    for (const char* title : {"Shortcuts...", "Check for Updates"}) {
+    for (const char* title : {"Check for Updates"}) {
         ASSERT_TRUE(chooseFromSettingsKey(title));
         EXPECT_TRUE(platform.log.contains(std::string(title) + " not available yet")) << title;
     }

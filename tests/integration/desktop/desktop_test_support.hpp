@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QProcess>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -33,6 +35,53 @@ inline void pumpFor(std::chrono::milliseconds time) {
 // Runs xdotool with the arguments; true when it succeeded.
 inline bool xdotool(const std::string& arguments) {
     return std::system(("timeout 10 xdotool " + arguments + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Listens to what a screen reader is told of this program (announcements.py), from its
+// construction on.
+class Announcements {
+  public:
+    Announcements() {
+        listener_.start("/usr/bin/python3",
+                        {ORLO_ANNOUNCEMENTS, QCoreApplication::applicationName(), "60"});
+        listening_ =
+            pumpUntil([&] { return output().contains("listening"); }, std::chrono::seconds(20));
+        // The accessibility bridge learns of a new listener only after a while.
+        pumpFor(std::chrono::milliseconds(1500));
+    }
+    ~Announcements() {
+        listener_.kill();
+        listener_.waitForFinished();
+    }
+    Announcements(const Announcements&) = delete;
+    Announcements& operator=(const Announcements&) = delete;
+
+    bool listening() const { return listening_; }
+    QStringList lines() {
+        QStringList all = output().split('\n', Qt::SkipEmptyParts);
+        all.removeAll("listening");
+        return all;
+    }
+
+  private:
+    QString output() {
+        text_ += QString::fromUtf8(listener_.readAllStandardOutput());
+        return text_;
+    }
+    QProcess listener_;
+    QString text_;
+    bool listening_ = false;
+};
+
+// Runs the Python script with the arguments while this event loop keeps answering the
+// accessibility bridge; its output lines (or its errors when it printed nothing).
+inline QStringList runReader(const QString& script, const QStringList& arguments) {
+    QProcess reader;
+    reader.start("/usr/bin/python3", QStringList{script} + arguments);
+    pumpUntil([&] { return reader.state() == QProcess::NotRunning; }, std::chrono::seconds(20));
+    QStringList lines = QString::fromUtf8(reader.readAllStandardOutput()).split('\n');
+    if (lines.size() < 2) lines << QString::fromUtf8(reader.readAllStandardError());
+    return lines;
 }
 
 }  // namespace orlo::testing

@@ -328,36 +328,7 @@ TEST(QtDialogs, ReturningFocusActivatesTheWindowTheUserCameFrom) {
 namespace orlo::linux_backend {
 namespace {
 
-// Listens to what a screen reader is told of this program, from before the dialogs open.
-class Announcements {
-  public:
-    Announcements() {
-        listener_.start("/usr/bin/python3",
-                        {ORLO_ANNOUNCEMENTS, QCoreApplication::applicationName(), "60"});
-        listening_ = pumpUntil([&] { return output().contains("listening"); }, 20s);
-        // The accessibility bridge learns of a new listener only after a while.
-        orlo::testing::pumpFor(1500ms);
-    }
-    ~Announcements() {
-        listener_.kill();
-        listener_.waitForFinished();
-    }
-    bool listening() const { return listening_; }
-    QStringList lines() {
-        QStringList all = output().split('\n', Qt::SkipEmptyParts);
-        all.removeAll("listening");
-        return all;
-    }
-
-  private:
-    QString output() {
-        text_ += QString::fromUtf8(listener_.readAllStandardOutput());
-        return text_;
-    }
-    QProcess listener_;
-    QString text_;
-    bool listening_ = false;
-};
+using orlo::testing::Announcements;
 
 // What the prompt's field holds as its window shows, before the window is active.
 class FieldAtShow final : public QObject {

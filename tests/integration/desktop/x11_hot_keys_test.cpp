@@ -97,6 +97,10 @@ TEST_F(X11HotKeysTest, AKeyAnotherProgramHoldsIsLoggedAndStaysWithIt) {
     EXPECT_TRUE(logger.contains(
         "Another program holds the hot key key code 40 with modifiers 6656; it stays with that "
         "program."));
+    EXPECT_FALSE(registration->held());
+    // A second registration of the combination shares the refusal.
+    EXPECT_FALSE(hotKeys->registerHotKey(kMacK, kControlOptionShift, nullptr)->held());
+    EXPECT_TRUE(hotKeys->registerHotKey(kMacL, kControlOptionShift, nullptr)->held());
     ASSERT_TRUE(xdotool("key ctrl+alt+shift+k"));
     pumpFor(300ms);
     EXPECT_EQ(presses, 0);

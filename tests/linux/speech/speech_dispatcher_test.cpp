@@ -142,7 +142,7 @@ TEST(OrcaSay, MustHearNoticesBypassOrcasServiceAndAreHeard) {
     EXPECT_TRUE(recorder.waitForSound(kAudible, kSoundDeadline)) << "peak " << recorder.peak();
 }
 
-// A daemon slower than the hand-over's time-out (here: its first connection) still takes the
+// A daemon slower than the hand-over's time-out (here a millisecond) still takes the
 // text and speaks it; that is no failure, and nothing says it was one.
 TEST(OrcaSay, TextTheDaemonTakesLateIsSpokenAndNotReportedAsAnError) {
     if (!testing::nullSinkAvailable()) GTEST_SKIP() << "run inside headless-session.sh";
@@ -150,13 +150,13 @@ TEST(OrcaSay, TextTheDaemonTakesLateIsSpokenAndNotReportedAsAnError) {
     fakes::RecordingLogger logger;
     SpeechDispatcherClient client(logger);
     // Connected first: a hand-over still busy connecting when the next text comes counts as a
-    // daemon that hangs, which is another case.
-    ASSERT_EQ(client.sayAndWait("Ready", Announcement::interruptible, kSoundDeadline),
-              std::nullopt);
+    // daemon that hangs, which is another case. A notice, since it never asks Orca's service,
+    // whose "no such name" would not come back within the millisecond either.
+    ASSERT_EQ(client.sayAndWait("Ready", Announcement::mustHear, kSoundDeadline), std::nullopt);
     OrcaSay say(bus, client, milliseconds(1));
 
     testing::MonitorRecorder recorder;
-    const auto result = say.speak("Taken late but spoken", Announcement::interruptible);
+    const auto result = say.speak("Taken late but spoken", Announcement::mustHear);
 
     EXPECT_EQ(result.text, "Taken late but spoken") << result.error;
     EXPECT_TRUE(recorder.waitForSound(kAudible, kSoundDeadline)) << "peak " << recorder.peak();
@@ -183,6 +183,9 @@ TEST(SpeechDispatcher, StopsCutOrlosInterruptibleTextButNotANotice) {
     testing::SpeechDispatcherDaemon daemon(std::filesystem::temp_directory_path() /
                                            ("orlo-speechd-stop-" + std::to_string(getpid())));
     ASSERT_TRUE(daemon.running());
+    // The sink is the session's: an earlier test's speech may still be playing into it.
+    for (int i = 0; i < 10 && !silentAfter(milliseconds(0)); ++i) {
+    }
     setenv("SPEECHD_ADDRESS", daemon.address().c_str(), 1);
     fakes::RecordingLogger logger;
     SpeechDispatcherClient client(logger);
