@@ -15,6 +15,7 @@
 #include "core/shortcuts/command_gate.hpp"
 #include "core/shortcuts/command_table.hpp"
 #include "core/shortcuts/shortcut_store.hpp"
+#include "core/updates/auto_update_manager.hpp"
 #include "orlo/version.hpp"
 #include "platform/platform.hpp"
 
@@ -44,6 +45,7 @@ class Orlo {
     Settings& settings() { return settings_; }
     NavigationState& navigation() { return navigation_; }
     ShortcutStore& shortcuts() { return shortcuts_; }
+    AutoUpdateManager& updates() { return updates_; }
 
   private:
     Platform& platform_;
@@ -60,6 +62,7 @@ class Orlo {
     ApiKeyStore apiKeys_;
     TargetCapture capture_;
     AiFeature ai_;  // before the scan, whose "Identify Object" hands pictures to it
+    AutoUpdateManager updates_;
     SettingsFeature settingsFeature_;
     ScanFeature scan_;
     // Last: the user's stop key reaches the speech only while everything else exists.

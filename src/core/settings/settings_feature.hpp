@@ -14,6 +14,7 @@
 #include "core/settings/launch_at_login.hpp"
 #include "core/settings/status_menu.hpp"
 #include "core/shortcuts/command_table.hpp"
+#include "core/updates/auto_update_manager.hpp"
 #include "platform/dialogs.hpp"
 #include "platform/menus.hpp"
 
@@ -41,6 +42,7 @@ struct SettingsFeatureServices {
     LoginLaunch& loginLaunch;
     ClickMonitor& clicks;
     FileWriter& files;
+    AutoUpdateManager& updates;  // "Check for Updates" and its automatic choices
 };
 
 // The status menu: popped up by "Settings", installed on the tray icon, and what its items do.
