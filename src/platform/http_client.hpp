@@ -26,6 +26,8 @@ struct HttpRequest {
     // Gives up when no byte arrives for this long once the request is sent; zero waits for
     // the whole time-out. Whole seconds.
     std::chrono::seconds idleTimeout{0};
+    // Only https, redirects included: for files whose transport must be private.
+    bool secureOnly = false;
 };
 
 // Why a request gave no HTTP answer.

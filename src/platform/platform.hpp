@@ -9,6 +9,7 @@
 #include "platform/cameras.hpp"
 #include "platform/click_monitor.hpp"
 #include "platform/clipboard.hpp"
+#include "platform/desktop_notifications.hpp"
 #include "platform/dialogs.hpp"
 #include "platform/file_writer.hpp"
 #include "platform/hot_keys.hpp"
@@ -19,13 +20,16 @@
 #include "platform/login_launch.hpp"
 #include "platform/main_thread.hpp"
 #include "platform/menus.hpp"
+#include "platform/package_installer.hpp"
 #include "platform/pointer.hpp"
 #include "platform/preferences.hpp"
+#include "platform/release_feed.hpp"
 #include "platform/screen_capture.hpp"
 #include "platform/screen_reader.hpp"
 #include "platform/script_runner.hpp"
 #include "platform/secret_store.hpp"
 #include "platform/shortcuts_window.hpp"
+#include "platform/signature_check.hpp"
 #include "platform/speech_synthesizer.hpp"
 #include "platform/stop_speech_key.hpp"
 #include "platform/system_sounds.hpp"
@@ -98,6 +102,13 @@ class Platform {
     virtual LoginLaunch& loginLaunch() = 0;
     virtual ClickMonitor& clicks() = 0;
     virtual FileWriter& fileWriter() = 0;
+
+    // The updater's services: the feed's reader, the signature check, the desktop's
+    // notifications and the system's package installer.
+    virtual const ReleaseFeedReader& releaseFeeds() = 0;
+    virtual const SignatureCheck& signatures() = 0;
+    virtual DesktopNotifications& notifications() = 0;
+    virtual PackageInstaller& packages() = 0;
 };
 
 }  // namespace orlo

@@ -18,6 +18,7 @@
 #include "fakes/fake_shortcuts_window.hpp"
 #include "fakes/fake_stop_speech_key.hpp"
 #include "fakes/fake_text_recognizer.hpp"
+#include "fakes/fake_updates.hpp"
 #include "fakes/fake_window_system.hpp"
 #include "fakes/manual_task_runner.hpp"
 #include "fakes/memory_file_writer.hpp"
@@ -84,6 +85,10 @@ class FakePlatform final : public Platform {
     LoginLaunch& loginLaunch() override { return login; }
     ClickMonitor& clicks() override { return mouseClicks; }
     FileWriter& fileWriter() override { return written; }
+    const ReleaseFeedReader& releaseFeeds() override { return feedReader; }
+    const SignatureCheck& signatures() override { return signatureCheck; }
+    DesktopNotifications& notifications() override { return notices; }
+    PackageInstaller& packages() override { return installer; }
 
     // Runs what is queued for the main thread and, between, the background work, until
     // nothing is left: what a desktop does while the user waits.
@@ -140,6 +145,11 @@ class FakePlatform final : public Platform {
     FakeLoginLaunch login;
     FakeClickMonitor mouseClicks;
     MemoryFileWriter written;
+    ScriptedFeedReader feedReader;
+    ReversingSignatureCheck signatureCheck{Ed25519PublicKey{}};
+    RecordingNotifications notices;
+    // Nothing is downloaded unless a test asks for it, so no folder is ever written here.
+    RecordingInstaller installer{std::filesystem::temp_directory_path() / "orlo-fake-downloads"};
 };
 
 }  // namespace orlo::fakes

@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 
+#include "core/updates/release_key.hpp"
+
 namespace orlo {
 
 Orlo::Orlo(Platform& platform)
@@ -24,12 +26,16 @@ Orlo::Orlo(Platform& platform)
                 platform.screen(), platform.sounds(), platform.scripts()}),
       ai_({platform.mainThread(), platform.http(), settings_, navigation_, capture_, speech_,
            platform.clipboard(), platform.jpegEncoder(), dialogs_, apiKeys_, logger_, commands_}),
+      updates_({platform.mainThread(), platform.http(), platform.releaseFeeds(),
+                platform.signatures(), platform.notifications(), platform.packages(), dialogs_,
+                [this](std::function<void()> task) { commands_.runWhenIdle(std::move(task)); },
+                speech_, logger_, settings_, platform.preferences(), kReleasePublicKey, kVersion}),
       settingsFeature_({settings_, navigation_, menus_, dialogs_, apiKeys_, ai_.ollama(), commands_,
                         logger_, [&platform](bool enabled) { platform.writeLogToFile(enabled); },
                         [&platform] { platform.quit(); }, speech_, platform.mainThread(), player_,
                         platform.preferences(), platform.loginLaunch(), platform.clicks(),
                         platform.fileWriter(), platform.cameras(),
-                        [this] { shortcutsWindow_.open(); }}),
+                        [this] { shortcutsWindow_.open(); }, updates_}),
       scan_({platform.mainThread(), platform.recognitionRunner(), platform.texts(),
              platform.rectangles(), capture_, navigation_, settings_, logger_, speech_, player_,
              platform.pointer(), ai_.describer(), gate_, commands_}),
@@ -51,6 +57,7 @@ void Orlo::start() {
     apiKeys_.load();
     const ShortcutLoad shortcuts = commands_.reloadShortcuts();
     settingsFeature_.start();
+    updates_.start();
     dialogs_.returnFocus();
     speech_.speak(kOrloReady, Announcement::mustHear);
     // Said once, after the greeting: a user without working keys must know why.

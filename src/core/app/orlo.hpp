@@ -17,6 +17,7 @@
 #include "core/shortcuts/command_table.hpp"
 #include "core/shortcuts/shortcut_store.hpp"
 #include "core/shortcuts/shortcuts_window_controller.hpp"
+#include "core/updates/auto_update_manager.hpp"
 #include "orlo/version.hpp"
 #include "platform/platform.hpp"
 
@@ -46,6 +47,7 @@ class Orlo {
     Settings& settings() { return settings_; }
     NavigationState& navigation() { return navigation_; }
     ShortcutStore& shortcuts() { return shortcuts_; }
+    AutoUpdateManager& updates() { return updates_; }
 
   private:
     Platform& platform_;
@@ -63,6 +65,7 @@ class Orlo {
     ApiKeyStore apiKeys_;
     TargetCapture capture_;
     AiFeature ai_;  // before the scan, whose "Identify Object" hands pictures to it
+    AutoUpdateManager updates_;
     SettingsFeature settingsFeature_;
     ScanFeature scan_;
     CameraFeature camera_;

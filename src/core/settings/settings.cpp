@@ -40,12 +40,13 @@ struct Addition {
     const char* textDefault = nullptr;  // the text field's value when the key is absent
 };
 
-const std::array<Addition, 5> kAdditions = {{
+const std::array<Addition, 6> kAdditions = {{
     {kOpenAIEndpointKey, &Settings::openAIEndpoint, kDefaultOpenAIEndpoint},
     {kOpenAIModelKey, &Settings::openAIModel, kDefaultOpenAIModel},
     {kOllamaAddressKey, &Settings::ollamaAddress, kDefaultOllamaAddress},
     {kLlamaCppAddressKey, &Settings::llamaCppAddress, kDefaultLlamaCppAddress},
     {kSpeakWhileAnsweringKey, &Settings::speakWhileAnswering},
+    {kUpdateFeedKey, &Settings::updateFeed, kDefaultUpdateFeed},
 }};
 
 bool isValidEngine(std::int64_t value) {

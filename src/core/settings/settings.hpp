@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/support/logger.hpp"
+#include "orlo/version.hpp"
 #include "platform/preferences.hpp"
 
 namespace orlo {
@@ -24,6 +25,9 @@ inline constexpr const char* kDefaultOllamaAddress = "http://127.0.0.1:11434";
 inline constexpr const char* kLlamaCppAddressKey = "llamaCppAddress";
 inline constexpr const char* kDefaultLlamaCppAddress = "http://127.0.0.1:8080";
 inline constexpr const char* kSpeakWhileAnsweringKey = "speakWhileAnswering";
+// The release feed the updater reads; the build names the default (ORLO_UPDATE_FEED).
+inline constexpr const char* kUpdateFeedKey = "updateFeed";
+inline constexpr const char* kDefaultUpdateFeed = kReleaseFeed;
 
 enum class Engine : int { gpt = 0, ollama = 1, llamaCpp = 2 };
 
@@ -59,6 +63,7 @@ class Settings {
     std::string ollamaAddress = kDefaultOllamaAddress;  // scheme, host and port, no path
     std::string llamaCppAddress = kDefaultLlamaCppAddress;
     bool speakWhileAnswering = false;  // speak each sentence as the answer streams in
+    std::string updateFeed = kDefaultUpdateFeed;
 
     // Reads the preferences into the fields above (the API key comes from ApiKeyStore).
     void load();

@@ -42,7 +42,9 @@ void SettingsFeature::start() {
 }
 
 MenuTree SettingsFeature::build() {
-    MenuTree menu = buildStatusMenu(s_.settings, s_.navigation);
+    MenuTree menu = buildStatusMenu(
+        s_.settings, s_.navigation,
+        UpdaterChoices{s_.updates.automaticallyChecks(), s_.updates.automaticallyInstalls()});
     autoScan_.follow(s_.settings.autoScan);
     return menu;
 }
@@ -93,11 +95,17 @@ void SettingsFeature::choose(const MenuTree& shown, MenuActionId action) {
             toggle();
             launch_.follow();
             return;
-        // The setting is kept, but what it switches is not built yet.
+        // The updater keeps these two itself; the settings are saved as after every toggle.
         case StatusAction::autoCheckUpdates:
+            toggle();
+            s_.updates.setAutomaticallyChecks(!item->checked.value_or(false));
+            return;
         case StatusAction::autoInstallUpdates:
             toggle();
-            notYet();
+            s_.updates.setAutomaticallyInstalls(!item->checked.value_or(false));
+            return;
+        case StatusAction::checkForUpdates:
+            s_.updates.checkForUpdates();
             return;
         case StatusAction::engineGpt:
             selectEngine(Engine::gpt);
@@ -158,9 +166,6 @@ void SettingsFeature::choose(const MenuTree& shown, MenuActionId action) {
             return;
         case StatusAction::shortcuts:
             s_.openShortcutsWindow();
-            return;
-        case StatusAction::checkForUpdates:
-            notYet();
             return;
     }
     notYet();

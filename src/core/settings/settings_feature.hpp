@@ -15,6 +15,7 @@
 #include "core/settings/status_menu.hpp"
 #include "core/shortcuts/command_table.hpp"
 #include "platform/cameras.hpp"
+#include "core/updates/auto_update_manager.hpp"
 #include "platform/dialogs.hpp"
 #include "platform/menus.hpp"
 
@@ -44,6 +45,7 @@ struct SettingsFeatureServices {
     FileWriter& files;
     Cameras& cameras;  // "Choose Camera..." lists them
     std::function<void()> openShortcutsWindow;  // "Shortcuts..."
+    AutoUpdateManager& updates;  // "Check for Updates" and its automatic choices
 };
 
 // The status menu: popped up by "Settings", installed on the tray icon, and what its items do.

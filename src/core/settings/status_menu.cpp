@@ -48,7 +48,8 @@ MenuItem holder(const char* title, std::vector<MenuItem> submenu) {
 
 }  // namespace
 
-MenuTree buildStatusMenu(Settings& settings, const NavigationState& navigation) {
+MenuTree buildStatusMenu(Settings& settings, const NavigationState& navigation,
+                         std::optional<UpdaterChoices> updater) {
     settings.load();
 
     std::vector<MenuItem> settingsMenu;
@@ -77,13 +78,15 @@ MenuTree buildStatusMenu(Settings& settings, const NavigationState& navigation) 
         menu.push_back(item(kMenuSaveLatestImage, StatusAction::saveLatestImage, 's'));
     if (navigation.lines.size() >= 2)
         menu.push_back(item(kMenuSaveOcrResult, StatusAction::saveOcrResult));
-    // Without an updater the two automatic choices have nothing to show but off.
-    menu.push_back(holder(kMenuUpdates,
-                          {item(kMenuAbout, StatusAction::about),
-                           item(kMenuCheckForUpdates, StatusAction::checkForUpdates),
-                           check(kMenuAutoCheckUpdates, StatusAction::autoCheckUpdates, false),
-                           check(kMenuAutoInstallUpdates, StatusAction::autoInstallUpdates, false),
-                           check(kMenuPreRelease, StatusAction::preRelease, settings.preRelease)}));
+    const UpdaterChoices automatic = updater.value_or(UpdaterChoices{});
+    menu.push_back(holder(
+        kMenuUpdates,
+        {item(kMenuAbout, StatusAction::about),
+         item(kMenuCheckForUpdates, StatusAction::checkForUpdates),
+         check(kMenuAutoCheckUpdates, StatusAction::autoCheckUpdates, automatic.automaticChecks),
+         check(kMenuAutoInstallUpdates, StatusAction::autoInstallUpdates,
+               automatic.automaticInstall),
+         check(kMenuPreRelease, StatusAction::preRelease, settings.preRelease)}));
     if (navigation.navigationActive) menu.push_back(item(kMenuDismiss, StatusAction::dismiss, 'z'));
     menu.push_back(item(kMenuQuit, StatusAction::quit, 'q'));
     return menu;

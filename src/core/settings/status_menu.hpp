@@ -80,9 +80,17 @@ enum class StatusAction : MenuActionId {
     llamaCppAddress,
 };
 
+// The updater's two automatic choices, which it keeps itself rather than in the settings.
+struct UpdaterChoices {
+    bool automaticChecks = false;
+    bool automaticInstall = false;
+};
+
 // The status menu as it is now: loads the settings first, then lays out every item with the
 // state just loaded, and the save and dismiss items only when there is something to act on.
-MenuTree buildStatusMenu(Settings& settings, const NavigationState& navigation);
+// Without an updater its two automatic choices show off.
+MenuTree buildStatusMenu(Settings& settings, const NavigationState& navigation,
+                         std::optional<UpdaterChoices> updater = std::nullopt);
 
 // The item of the tree that carries the action, or nothing.
 const MenuItem* findMenuItem(const MenuTree& menu, MenuActionId action);

@@ -204,8 +204,9 @@ bool configure(Transfer& transfer) {
     const HttpRequest& request = transfer.request;
 
     curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    const char* protocols = request.secureOnly ? "https" : "http,https";
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, protocols);
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
     // Redirects are followed as the platform's URL sessions do; libcurl drops the
     // Authorization header when a redirect leads to another host.
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);

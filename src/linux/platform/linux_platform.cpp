@@ -52,7 +52,10 @@ LinuxPlatform::LinuxPlatform(QApplication& application)
       autostart_(fileWriter_, XdgAutostartEntry::defaultFolder(),
                  resources_ ? std::optional(*resources_ / kAutostartEntryName) : std::nullopt,
                  XdgAutostartEntry::runningOrlo()),
-      clicks_(logger_) {
+      clicks_(logger_),
+      notifications_(sessionBus_, logger_),
+      installer_(logger_, PkexecPackageInstaller::systemPkexec(),
+                 PkexecPackageInstaller::userDownloadFolder()) {
     tray_.setTitle(kTrayTitle);
 }
 

@@ -32,6 +32,10 @@
 #include "linux/speech/session_bus.hpp"
 #include "linux/speech/speech_dispatcher_client.hpp"
 #include "linux/speech/speech_dispatcher_synthesizer.hpp"
+#include "linux/updates/freedesktop_notifications.hpp"
+#include "linux/updates/openssl_signature_check.hpp"
+#include "linux/updates/pkexec_package_installer.hpp"
+#include "linux/updates/qt_release_feed_reader.hpp"
 #include "linux/x11/x11_click_monitor.hpp"
 #include "linux/x11/x11_connection.hpp"
 #include "linux/x11/x11_pointer.hpp"
@@ -95,6 +99,10 @@ class LinuxPlatform final : public Platform {
     LoginLaunch& loginLaunch() override { return autostart_; }
     ClickMonitor& clicks() override { return clicks_; }
     FileWriter& fileWriter() override { return fileWriter_; }
+    const ReleaseFeedReader& releaseFeeds() override { return feedReader_; }
+    const SignatureCheck& signatures() override { return signatureCheck_; }
+    DesktopNotifications& notifications() override { return notifications_; }
+    PackageInstaller& packages() override { return installer_; }
 
   private:
     explicit LinuxPlatform(QApplication& application);
@@ -145,6 +153,10 @@ class LinuxPlatform final : public Platform {
     QSaveFileWriter fileWriter_;
     XdgAutostartEntry autostart_;
     X11ClickMonitor clicks_;
+    QtReleaseFeedReader feedReader_;
+    OpenSslSignatureCheck signatureCheck_;
+    FreedesktopNotifications notifications_;
+    PkexecPackageInstaller installer_;
     // Last: their threads are joined first, while everything their tasks use still exists.
     SerialQueue recognitionRunner_;
     SerialQueue keyringRunner_;

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "core/support/utf8.hpp"
+#include "linux/resources/resource_folder.hpp"
 #include "linux/xdg/xdg_directories.hpp"
 
 namespace orlo::linux_backend {
@@ -43,10 +44,7 @@ std::filesystem::path XdgAutostartEntry::defaultFolder() {
 }
 
 std::filesystem::path XdgAutostartEntry::runningOrlo() {
-    std::error_code error;
-    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) return {};
-    return self.parent_path() / "orlo";
+    return orloCommand();
 }
 
 std::optional<std::string> XdgAutostartEntry::prepareFolder() {

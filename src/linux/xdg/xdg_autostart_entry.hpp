@@ -30,7 +30,7 @@ class XdgAutostartEntry final : public LoginLaunch {
 
     // $XDG_CONFIG_HOME/autostart, else ~/.config/autostart.
     static std::filesystem::path defaultFolder();
-    // The `orlo` command beside the running program.
+    // The `orlo` command that starts the running program, installed or in a build tree.
     static std::filesystem::path runningOrlo();
 
     std::optional<std::string> prepareFolder() override;

@@ -80,18 +80,45 @@ TEST_F(SettingsMenuTest, TheSystemPromptDialogStoresTheTextOnlyOnOk) {
     EXPECT_EQ(platform.alerts.shown[0].textField->text, kDefaultSystemPrompt);
 }
 
-TEST_F(SettingsMenuTest, EscapeChangesNothingAndItemsNotBuiltYetOnlyLog) {
+TEST_F(SettingsMenuTest, EscapeChangesNothing) {
     start();
     const int commits = platform.prefs.commits;
     ASSERT_TRUE(chooseFromSettingsKey(std::nullopt));
     EXPECT_EQ(platform.prefs.commits, commits);
-    for (const char* title : {"Check for Updates"}) {
-        ASSERT_TRUE(chooseFromSettingsKey(title));
-        EXPECT_TRUE(platform.log.contains(std::string(title) + " not available yet")) << title;
-    }
     EXPECT_EQ(platform.prefs.commits, commits);
     EXPECT_EQ(platform.quitRequests, 0);
     EXPECT_EQ(platform.heard(), Strings{"Orlo Ready!"});
+}
+
+TEST_F(SettingsMenuTest, UpdatesItemsDriveTheUpdater) {
+    start();
+    EXPECT_TRUE(platform.network.sent.empty());  // no automatic check unless asked for
+    ASSERT_TRUE(chooseFromSettingsKey("Check for Updates"));
+    ASSERT_EQ(platform.network.sent.size(), 1u);
+    EXPECT_EQ(platform.network.request(0).url, kReleaseFeed);
+    EXPECT_TRUE(platform.log.contains("No pre-release."));
+    platform.network.respond(0, {HttpError{false, "Could not connect to the server."}, {}, ""});
+    platform.settle();
+    EXPECT_EQ(platform.heard().back(),
+              "Could not check for updates: Could not connect to the server.");
+
+    // The automatic choices are the updater's own, stored beside the settings.
+    auto shownState = [this](StatusAction action) {
+        return findMenuItem(platform.menu.poppedUp.back(), static_cast<MenuActionId>(action))
+            ->checked;
+    };
+    for (const char* title : {"Automatically Chek for Updates", "Automatically Install  Updates"})
+        ASSERT_TRUE(chooseFromSettingsKey(title)) << title;
+    EXPECT_EQ(platform.prefs.boolValue(kAutomaticChecksKey), true);
+    EXPECT_EQ(platform.prefs.boolValue(kAutomaticInstallKey), true);
+    ASSERT_TRUE(chooseFromSettingsKey(std::nullopt));
+    EXPECT_EQ(shownState(StatusAction::autoCheckUpdates), true);
+    EXPECT_EQ(shownState(StatusAction::autoInstallUpdates), true);
+
+    // A feed address of the user's own is read at the next check.
+    platform.prefs.setString("updateFeed", "https://mirror.test/feed.xml");
+    ASSERT_TRUE(chooseFromSettingsKey("Check for Updates"));
+    EXPECT_EQ(platform.network.sent.back()->request.url, "https://mirror.test/feed.xml");
 }
 
 TEST_F(SettingsMenuTest, WhileNavigatingDismissMenuOnlyClosesTheMenu) {
