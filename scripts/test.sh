@@ -12,12 +12,16 @@ cmake --build --preset "$preset"
 clang-format --dry-run --Werror $(git ls-files 'src/*.cpp' 'src/*.hpp' 'tests/*.cpp' 'tests/*.hpp' 'bench/*.cpp' 'fuzz/*.cpp' 2>/dev/null)
 # Every test runs once; only those labelled window_manager get a second run, since window
 # activation under the test session's window manager now and then misses its time limit under
-# load. A retry anywhere else would hide a race.
+# load. A retry anywhere else would hide a race. Those labelled shared_sink listen for silence
+# on the session's sound sink, so they get a session of their own.
 # The scenario beside the real Orca (label orca) runs by hand, `ctest -L orca`: two of its
 # four checks wait on work still open (Orca re-reads the window at every grabbed key).
 status=0
-bash scripts/headless-session.sh ctest --preset "$preset" --timeout 300 -LE 'window_manager|orca' \
+bash scripts/headless-session.sh ctest --preset "$preset" --timeout 300 \
+  -LE 'window_manager|orca|shared_sink' \
   "$@" || status=$?
 bash scripts/headless-session.sh ctest --preset "$preset" --timeout 300 -L window_manager \
   --repeat until-pass:2 "$@" || status=$?
+bash scripts/headless-session.sh ctest --preset "$preset" --timeout 300 -L shared_sink \
+  "$@" || status=$?
 exit $status

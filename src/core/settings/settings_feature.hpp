@@ -14,8 +14,8 @@
 #include "core/settings/launch_at_login.hpp"
 #include "core/settings/status_menu.hpp"
 #include "core/shortcuts/command_table.hpp"
-#include "platform/cameras.hpp"
 #include "core/updates/auto_update_manager.hpp"
+#include "platform/cameras.hpp"
 #include "platform/dialogs.hpp"
 #include "platform/menus.hpp"
 
@@ -43,9 +43,9 @@ struct SettingsFeatureServices {
     LoginLaunch& loginLaunch;
     ClickMonitor& clicks;
     FileWriter& files;
-    Cameras& cameras;  // "Choose Camera..." lists them
+    Cameras& cameras;                           // "Choose Camera..." lists them
     std::function<void()> openShortcutsWindow;  // "Shortcuts..."
-    AutoUpdateManager& updates;  // "Check for Updates" and its automatic choices
+    AutoUpdateManager& updates;                 // "Check for Updates" and its automatic choices
 };
 
 // The status menu: popped up by "Settings", installed on the tray icon, and what its items do.

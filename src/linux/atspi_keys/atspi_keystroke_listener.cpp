@@ -206,6 +206,7 @@ void AtspiKeystrokeListener::listenFor(const std::set<KeyCombination>& combinati
         std::lock_guard lock(mutex_);
         combinations_ = combinations;
     }
+    if (wanted == registered_) return;
     deregisterAll();
     registerAll(wanted);
 }

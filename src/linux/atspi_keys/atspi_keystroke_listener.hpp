@@ -61,6 +61,7 @@ class AtspiKeystrokeListener {
         std::uint32_t mask;
         std::vector<std::uint8_t> keycodes;
         bool presses;
+        bool operator==(const Registration&) const = default;
     };
 
     AtspiKeystrokeListener(Logger& logger, OnPress onPress);

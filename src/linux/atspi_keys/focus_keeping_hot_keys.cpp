@@ -163,17 +163,24 @@ void FocusKeepingHotKeys::release(Registration* registration) {
 }
 
 void FocusKeepingHotKeys::listenForAll() {
-    if (!listener_) return;
-    std::set<KeyCombination> combinations;
-    for (const auto* registration : registrations_) {
-        if (registration->combination_) combinations.insert(*registration->combination_);
-    }
-    listener_->listenFor(combinations, numLockMask_);
+    // Registrations come and go in bursts (a rebuild of every hot key), and each update of the
+    // listener is a few dozen calls to the registry: one update after the burst is enough.
+    if (!listener_ || listenerUpdatePending_) return;
+    listenerUpdatePending_ = true;
+    mainThread_.post([this, self = std::weak_ptr<FocusKeepingHotKeys*>(self_)] {
+        if (self.expired()) return;
+        listenerUpdatePending_ = false;
+        std::set<KeyCombination> combinations;
+        for (const auto* registration : registrations_) {
+            if (registration->combination_) combinations.insert(*registration->combination_);
+        }
+        listener_->listenFor(combinations, numLockMask_);
+    });
 }
 
 void FocusKeepingHotKeys::pressed(KeyCombination combination) {
-    // A press that crossed a switch to grabbing was taken by the grab as well.
-    if (grabbing_) return;
+    // Acted on even while grabbing: a key an application passed on never met the grab (Orlo's
+    // own window holding the keyboard, a window that changed in between).
     const auto registration =
         std::find_if(registrations_.begin(), registrations_.end(),
                      [&](const Registration* r) { return r->combination_ == combination; });

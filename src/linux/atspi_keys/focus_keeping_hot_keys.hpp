@@ -62,6 +62,7 @@ class FocusKeepingHotKeys final : public HotKeys, private QAbstractNativeEventFi
     std::unique_ptr<KeyPassingApplications> applications_;
     std::vector<Registration*> registrations_;  // oldest first: the oldest of a combination fires
     bool grabbing_ = true;
+    bool listenerUpdatePending_ = false;
     std::optional<xcb_window_t> activeWindow_;  // as last seen; none before the first look
     std::unique_ptr<Timer> lookAgain_;
     // Presses posted by the listener's thread find this gone once the hot keys are.

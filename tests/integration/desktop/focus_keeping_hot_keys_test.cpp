@@ -101,6 +101,8 @@ TEST_F(FocusKeepingHotKeysTest, AGtkWindowKeepsItsFocusAndLosesOnlyTheHotKey) {
     int pressed = 0;
     auto registration =
         hotKeys->registerHotKey(kMacW, kControlOptionShift, [&pressed] { ++pressed; });
+    // The registry hears of the combinations once the main thread is back in its loop.
+    pumpFor(200ms);
 
     ASSERT_TRUE(xdotool("key ctrl+alt+shift+w"));
     EXPECT_TRUE(pumpUntil([&] { return pressed == 1; }, 5s));
