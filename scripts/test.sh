@@ -14,8 +14,8 @@ clang-format --dry-run --Werror $(git ls-files 'src/*.cpp' 'src/*.hpp' 'tests/*.
 # activation under the test session's window manager now and then misses its time limit under
 # load. A retry anywhere else would hide a race. Those labelled shared_sink listen for silence
 # on the session's sound sink, so they get a session of their own.
-# The scenario beside the real Orca (label orca) runs by hand, `ctest -L orca`: two of its
-# four checks wait on work still open (Orca re-reads the window at every grabbed key).
+# The scenario beside the real Orca (label orca) runs by hand, `ctest -L orca`: its burst check
+# waits on work still open (Orca's echo of Orlo's keys delays Orlo's speech).
 status=0
 bash scripts/headless-session.sh ctest --preset "$preset" --timeout 300 \
   -LE 'window_manager|orca|shared_sink' \
