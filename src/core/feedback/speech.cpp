@@ -7,7 +7,7 @@
 namespace orlo {
 
 namespace {
-// Printed when a failed hand-over described nothing, as the design's "nil".
+// Printed when a failed hand-over described nothing: the log says "nil" then.
 constexpr const char* kNoErrorInformation = "nil";
 }  // namespace
 
