@@ -13,7 +13,10 @@ if [ "${ORLO_HEADLESS_INNER:-}" != 1 ]; then
   export ORLO_HEADLESS_INNER=1 ORLO_SESSION_DIR="$session"
   status=0
   dbus-run-session -- "$0" "$@" || status=$?
-  rm -rf "$session"
+  # A daemon the session started on demand (speech-dispatcher) may still write its last log
+  # lines there for a moment; a folder left in /tmp is no reason to fail the tests.
+  for _ in 1 2 3 4 5; do rm -rf "$session" 2>/dev/null && break; sleep 0.5; done
+  [ -e "$session" ] && echo "headless session: could not remove $session" >&2
   exit $status
 fi
 
