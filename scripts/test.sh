@@ -13,9 +13,8 @@ clang-format --dry-run --Werror $(git ls-files 'src/*.cpp' 'src/*.hpp' 'tests/*.
 # Every test runs once; only those labelled window_manager get a second run, since window
 # activation under the test session's window manager now and then misses its time limit under
 # load. A retry anywhere else would hide a race. Those labelled shared_sink listen for silence
-# on the session's sound sink, so they get a session of their own.
-# The scenario beside the real Orca (label orca) runs by hand, `ctest -L orca`: its burst check
-# waits on work still open (Orca's echo of Orlo's keys delays Orlo's speech).
+# on the session's sound sink, so they get a session of their own, as does the scenario beside
+# the real Orca (label orca), which is killed at its end and holds the accessibility bus.
 status=0
 bash scripts/headless-session.sh ctest --preset "$preset" --timeout 300 \
   -LE 'window_manager|orca|shared_sink' \
@@ -23,5 +22,7 @@ bash scripts/headless-session.sh ctest --preset "$preset" --timeout 300 \
 bash scripts/headless-session.sh ctest --preset "$preset" --timeout 300 -L window_manager \
   --repeat until-pass:2 "$@" || status=$?
 bash scripts/headless-session.sh ctest --preset "$preset" --timeout 300 -L shared_sink \
+  "$@" || status=$?
+bash scripts/headless-session.sh ctest --preset "$preset" --timeout 300 -L orca \
   "$@" || status=$?
 exit $status

@@ -21,6 +21,10 @@ enum class Announcement {
     // The answer's next sentences: queued behind the ones before them, and cut with them by
     // the next interruptible text.
     answerContinues,
+    // Words Orlo found without a key being pressed (a watched window's new text): replaces
+    // Orlo's earlier texts as an interruptible one does, but waits behind the screen reader's
+    // speech instead of cutting it, so that a busy window never drowns the screen reader.
+    background,
 };
 
 // The system's text-to-speech voice, as Orlo's own connection to it.

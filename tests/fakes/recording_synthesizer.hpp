@@ -46,6 +46,8 @@ class RecordingSynthesizer final : public SpeechSynthesizer {
                 return "answerBegins";
             case Announcement::answerContinues:
                 return "answerContinues";
+            case Announcement::background:
+                return "background";
         }
         return "unknown";
     }

@@ -111,7 +111,7 @@ void RealtimeOcr::finishRound(const std::shared_ptr<Loop>& loop, Round round) {
     // Text that vanished leaves nothing to say; an empty utterance would only cut off the
     // words still being spoken.
     if (round.words && !round.words->empty())
-        s_.speech.speak(*round.words, Announcement::interruptible);
+        s_.speech.speak(*round.words, Announcement::background);
     pause_ = tasks_.postDelayed(s_.pause, [this] { queueRound(); });
 }
 

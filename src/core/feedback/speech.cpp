@@ -23,7 +23,8 @@ void Speech::speak(std::string_view text, Announcement kind) {
         return;
     }
     // Whichever way this text goes, an older one of Orlo's own voice must not go on talking.
-    if (kind == Announcement::interruptible || kind == Announcement::answerBegins) {
+    if (kind == Announcement::interruptible || kind == Announcement::answerBegins ||
+        kind == Announcement::background) {
         synthesizer_.stopInterruptible();
     }
     const bool ownVoice =

@@ -15,7 +15,8 @@ class SessionBus;
 // An interruptible text goes to Orca's PresentMessage over D-Bus where the running Orca
 // offers it (Orca 49 and later): Orca presents it like its own messages, which interrupt
 // what Orca is saying, in Orca's voice. Without that service it goes to Orlo's own
-// speech-dispatcher connection. A must-hear text never goes to PresentMessage, since Orca's
+// speech-dispatcher connection, as is a background text (Orca would let it cut its own
+// speech). A must-hear text never goes to PresentMessage, since Orca's
 // next message would cut it: it is queued on Orlo's notice connection (in Orca's voice, see
 // the client's voice source), where Orca's messages wait behind it.
 class OrcaSay final : public ScreenReaderSay {

@@ -44,12 +44,20 @@ struct Waiter {
 struct Task {
     bool stop = false;  // a cancel of `channel` instead of a text
     int channel = 0;    // kAllChannels only for a stop
+    SPDPriority priority = SPD_MESSAGE;
     std::string text;
     std::shared_ptr<Waiter> waiter;  // null: nobody waits
 };
 
 int channelOf(Announcement kind) {
     return kind == Announcement::mustHear ? 1 : 0;
+}
+
+// A text that answers the user's key goes before the screen reader's messages: otherwise it
+// waits behind the screen reader's echo of that very key. Important messages queue among
+// themselves, so notices are still heard whole, and Orlo's own cancel still stops them.
+SPDPriority priorityOf(Announcement kind) {
+    return kind == Announcement::background ? SPD_MESSAGE : SPD_IMPORTANT;
 }
 
 }  // namespace
@@ -132,7 +140,7 @@ std::optional<std::string> SpeechDispatcherClient::State::deliver(const Task& ta
             }
             retryAfter.reset();
         }
-        if (spd_say(connection.get(), SPD_MESSAGE, task.text.c_str()) >= 0) return std::nullopt;
+        if (spd_say(connection.get(), task.priority, task.text.c_str()) >= 0) return std::nullopt;
         connection.reset();
     }
     return std::string(kNotTaken);
@@ -207,7 +215,7 @@ SpeechDispatcherClient::~SpeechDispatcherClient() {
 
 void SpeechDispatcherClient::say(std::string_view text, Announcement kind) {
     std::lock_guard lock(state_->mutex);
-    state_->tasks.push_back({false, channelOf(kind), std::string(text), nullptr});
+    state_->tasks.push_back({false, channelOf(kind), priorityOf(kind), std::string(text), nullptr});
     state_->changed.notify_all();
 }
 
@@ -222,7 +230,8 @@ std::optional<std::string> SpeechDispatcherClient::sayAndWait(std::string_view t
         // answer at once, without queueing, instead of making every key press wait again.
         if (state_->busySince && std::chrono::steady_clock::now() - *state_->busySince > timeout)
             return std::string(kNotAnswering);
-        state_->tasks.push_back({false, channelOf(kind), std::string(text), waiter});
+        state_->tasks.push_back(
+            {false, channelOf(kind), priorityOf(kind), std::string(text), waiter});
         state_->changed.notify_all();
     }
     if (answer.wait_for(timeout) != std::future_status::ready) {
@@ -245,14 +254,14 @@ void SpeechDispatcherClient::stop(Announcement kind) {
     std::erase_if(state_->tasks, [channel](const Task& task) {
         return !task.stop && task.channel == channel && !task.waiter;
     });
-    state_->tasks.push_back({true, channel, {}, nullptr});
+    state_->tasks.push_back({true, channel, SPD_MESSAGE, {}, nullptr});
     state_->changed.notify_all();
 }
 
 void SpeechDispatcherClient::stopAll() {
     std::lock_guard lock(state_->mutex);
     std::erase_if(state_->tasks, [](const Task& task) { return !task.stop && !task.waiter; });
-    state_->tasks.push_back({true, kAllChannels, {}, nullptr});
+    state_->tasks.push_back({true, kAllChannels, SPD_MESSAGE, {}, nullptr});
     state_->changed.notify_all();
 }
 

@@ -41,6 +41,8 @@ TEST_F(RealtimeOcrTest, SaysTheNewWordsOfEachRoundUntilSwitchedOff) {
     ASSERT_TRUE(pressAndSettle("Realtime OCR"));
     EXPECT_EQ(platform.heard(), (Strings{"Orlo Ready!", "RealTime OCR started.", "hello world"}));
     EXPECT_TRUE(platform.log.contains("Speak with synthesizer: RealTime OCR started."));
+    // Words the window shows on its own must not cut the screen reader's speech.
+    EXPECT_EQ(platform.voice.events().back(), "background: hello world");
 
     const struct {
         std::initializer_list<const char*> screen;

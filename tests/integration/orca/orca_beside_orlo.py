@@ -105,6 +105,14 @@ class SpeechLog:
                     endings.append((stamp, "END" if code == "702" else "STOP"))
         return spoken, endings
 
+    def quiet(self, for_seconds):
+        """True when every text handed to synthesis has ended and nothing happened since."""
+        spoken, endings = self.synthesis()
+        if spoken and (not endings or endings[-1][0] < spoken[-1][0]):
+            return False
+        entries = self.entries()
+        return bool(entries) and time.time() - entries[-1][0] >= for_seconds
+
 
 class Lines:
     """A process's standard output, kept line by line."""
@@ -221,7 +229,10 @@ def run(orlo, work, results):
         orlo_out = Lines(orlo_process, os.path.join(work, "orlo.log"))
         wait_until(lambda: orlo_out.has("Orlo Ready!"), 60, '"Orlo Ready!"')
         xdotool("windowactivate", "--sync", window)
-        time.sleep(3)  # Orca and Orlo say their start-up texts
+        # Orca and Orlo say their start-up texts (Orlo's hint about the missing tray icon
+        # alone takes about 5 s); the checks start in silence.
+        time.sleep(1)
+        wait_until(lambda: speech.quiet(1.0), 30, "the start-up texts to end")
 
         # Focus: a scan and a few navigation keys, then no announcement of the window.
         first_key = key(OCR_WINDOW)

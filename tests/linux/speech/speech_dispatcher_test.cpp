@@ -11,6 +11,8 @@
 #include <iostream>
 #include <thread>
 
+#include <libspeechd.h>
+
 #include "core/feedback/speech.hpp"
 #include "fakes/recording_logger.hpp"
 #include "linux/speech/orca_presence.hpp"
@@ -210,6 +212,65 @@ TEST(SpeechDispatcher, StopsCutOrlosInterruptibleTextButNotANotice) {
     EXPECT_TRUE(logger.messages().empty());
     unsetenv("SPEECHD_ADDRESS");
     if (HasFailure()) std::cerr << daemon.log();
+}
+
+// What the daemon handed to its voice module so far.
+bool synthesized(const testing::SpeechDispatcherDaemon& daemon, const std::string& text) {
+    return daemon.log().find("Command sent to output module: |<speak>" + text) != std::string::npos;
+}
+
+bool synthesizedWithin(const testing::SpeechDispatcherDaemon& daemon, const std::string& text,
+                       std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!synthesized(daemon, text)) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(milliseconds(20));
+    }
+    return true;
+}
+
+// A text that answers the user's key goes before what the screen reader is saying (its echo
+// of that key, usually); words a watched window shows on their own wait behind it.
+TEST(SpeechDispatcher, KeyAnswersGoBeforeTheScreenReadersSpeechAndBackgroundWordsWait) {
+    if (!testing::nullSinkAvailable()) GTEST_SKIP() << "run inside headless-session.sh";
+    testing::SpeechDispatcherDaemon daemon(std::filesystem::temp_directory_path() /
+                                           ("orlo-speechd-order-" + std::to_string(getpid())));
+    ASSERT_TRUE(daemon.running());
+    setenv("SPEECHD_ADDRESS", daemon.address().c_str(), 1);
+    fakes::RecordingLogger logger;
+    SPDConnection* screenReader =
+        spd_open2("orca", "main", nullptr, SPD_MODE_THREADED, nullptr, 1, nullptr);
+    ASSERT_NE(screenReader, nullptr);
+    {
+        SpeechDispatcherClient client(logger);
+        const struct {
+            Announcement kind;
+            const char* text;
+            bool goesFirst;
+        } cases[] = {
+            {Announcement::interruptible, "Line two", true},
+            {Announcement::mustHear, "HTTP Error", true},
+            {Announcement::answerBegins, "A harbour.", true},
+            {Announcement::background, "new words", false},
+        };
+        int round = 0;
+        for (const auto& c : cases) {
+            const std::string reading = "Reading " + std::to_string(++round) + ".";
+            ASSERT_GE(spd_say(screenReader, SPD_MESSAGE, (reading + " " + kLongText).c_str()), 0);
+            ASSERT_TRUE(synthesizedWithin(daemon, reading, kSoundDeadline));
+            client.say(c.text, c.kind);
+            EXPECT_EQ(synthesizedWithin(daemon, c.text, milliseconds(2500)), c.goesFirst) << c.text;
+            // The screen reader's next key: its text ends, whatever waited is spoken.
+            spd_cancel(screenReader);
+            EXPECT_TRUE(synthesizedWithin(daemon, c.text, milliseconds(5000))) << c.text;
+            client.stopAll();
+            std::this_thread::sleep_for(milliseconds(300));
+        }
+    }
+    spd_close(screenReader);
+    unsetenv("SPEECHD_ADDRESS");
+    EXPECT_TRUE(logger.messages().empty());
+    if (HasFailure()) std::cerr << daemon.log().substr(0, 20000);
 }
 
 // speech-dispatcher going away and coming back: the first failed text is logged, the rest
