@@ -277,10 +277,18 @@ def run(orlo, work, results):
         except Failure:
             pass
         xdotool("key", "Down")
-        time.sleep(4)
-        spoken, endings = speech.synthesis(notice - 0.5)
-        started = [stamp for stamp, text in spoken if "HTTP Error: Status code 401" in text]
-        ending = [kind for stamp, kind in endings if started and stamp > started[0]][:1]
+
+        def notice_ending():
+            spoken, endings = speech.synthesis(notice - 0.5)
+            started = [stamp for stamp, text in spoken if "HTTP Error: Status code 401" in text]
+            return started, [kind for stamp, kind in endings if started and stamp > started[0]][:1]
+
+        # The notice takes about 3 s to say, longer on a busy machine.
+        try:
+            wait_until(lambda: notice_ending()[1], 15, "the notice to end")
+        except Failure:
+            pass
+        started, ending = notice_ending()
         results.append(("notice", ending == ["END"],
                         "the error notice " + ("was never spoken" if not started else
                                                f"ended with {ending[0] if ending else 'nothing'}")))
