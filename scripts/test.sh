@@ -23,6 +23,9 @@ bash scripts/headless-session.sh ctest --preset "$preset" --timeout 300 -L windo
   --repeat until-pass:2 "$@" || status=$?
 bash scripts/headless-session.sh ctest --preset "$preset" --timeout 300 -L shared_sink \
   "$@" || status=$?
-bash scripts/headless-session.sh ctest --preset "$preset" --timeout 300 -L orca \
-  "$@" || status=$?
+# Its checks are timings of what a user hears, so it runs on the build users get.
+if [ "$preset" = default ]; then
+  bash scripts/headless-session.sh ctest --preset "$preset" --timeout 300 -L orca \
+    "$@" || status=$?
+fi
 exit $status
