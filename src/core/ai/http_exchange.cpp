@@ -5,9 +5,6 @@
 
 namespace orlo {
 
-namespace {
-
-// The credential of the request's Authorization header ("Bearer KEY" gives KEY), or nothing.
 std::string credentialOf(const HttpRequest& request) {
     for (const auto& [name, value] : request.headers) {
         if (name != "Authorization") continue;
@@ -16,6 +13,8 @@ std::string credentialOf(const HttpRequest& request) {
     }
     return {};
 }
+
+namespace {
 
 // Whatever credential a request carried is struck from what comes back, before any handler
 // reads it: a service may quote the key it was given in an error or an answer, and those words
