@@ -227,7 +227,7 @@ while IFS= read -r -d '' file; do
   done
 done < <(find "$work/out" "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" \
   "$TMPDIR" "${XDG_RUNTIME_DIR:-$work/out}" /tmp -xdev -type f -newer "$marker" \
-  -not -path "$work/private/*" -print0 2>/dev/null)
+  -not -path "$work/private/*" -print0 2>/dev/null | sort -zu)
 if [ "${#leaks[@]}" -gt 0 ]; then
   for file in "${leaks[@]}"; do
     echo "---- the key is in $file:"
