@@ -46,7 +46,11 @@ record() {  # FAULT TRIES OUTCOME PASSED
   results+=("$(printf '%-34s %7s  %s' "$1" "$2" "$3")")
   [ "$4" = yes ] || failures=$((failures + 1))
 }
-count_of() { grep -cF -- "$2" "$1" 2>/dev/null || true; }
+count_of() {  # FILE TEXT: lines holding the text, 0 while the file is missing
+  local n
+  n=$(grep -cF -- "$2" "$1" 2>/dev/null) || true
+  echo "${n:-0}"
+}
 wait_for() {  # FILE TEXT [COUNT] [SECONDS]: false when it does not come
   local deadline=$((SECONDS + ${4:-30}))
   while [ "$SECONDS" -lt "$deadline" ]; do

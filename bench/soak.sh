@@ -28,7 +28,11 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-count_of() { grep -cF -- "$2" "$1" 2>/dev/null || true; }
+count_of() {  # FILE TEXT: lines holding the text, 0 while the file is missing
+  local n
+  n=$(grep -cF -- "$2" "$1" 2>/dev/null) || true
+  echo "${n:-0}"
+}
 wait_for() {  # FILE TEXT COUNT [SECONDS]
   local deadline=$((SECONDS + ${4:-30}))
   while [ "$SECONDS" -lt "$deadline" ]; do

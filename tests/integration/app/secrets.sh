@@ -43,7 +43,11 @@ fail() {
   exit 1
 }
 # Waits until the file holds the text COUNT times (default once), for up to SECONDS.
-count_of() { grep -cF -- "$2" "$1" 2>/dev/null || true; }
+count_of() {  # FILE TEXT: lines holding the text, 0 while the file is missing
+  local n
+  n=$(grep -cF -- "$2" "$1" 2>/dev/null) || true
+  echo "${n:-0}"
+}
 wait_for() {
   local file=$1 text=$2 count=${3:-1} deadline=$((SECONDS + ${4:-30}))
   while [ "$SECONDS" -lt "$deadline" ]; do
