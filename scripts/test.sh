@@ -15,12 +15,17 @@ clang-format --dry-run --Werror $(git ls-files 'src/*.cpp' 'src/*.hpp' 'tests/*.
 # load. A retry anywhere else would hide a race. Those labelled shared_sink listen for silence
 # on the session's sound sink, so they get a session of their own, as does the scenario beside
 # the real Orca (label orca), which is killed at its end and holds the accessibility bus.
+# Those labelled long drive the whole program through its faults and failures for a minute
+# or two; they run in the build for users only (the sanitizers watch the same code in the
+# backends' own tests), and all of them are window_manager tests as well.
+skip_long=()
+[ "$preset" = sanitize ] && skip_long=(-LE long)
 status=0
 bash scripts/headless-session.sh ctest --preset "$preset" --timeout 300 \
   -LE 'window_manager|orca|shared_sink' \
   "$@" || status=$?
 bash scripts/headless-session.sh ctest --preset "$preset" --timeout 300 -L window_manager \
-  --repeat until-pass:2 "$@" || status=$?
+  "${skip_long[@]}" --repeat until-pass:2 "$@" || status=$?
 bash scripts/headless-session.sh ctest --preset "$preset" --timeout 300 -L shared_sink \
   "$@" || status=$?
 # Its checks are timings of what a user hears, so it runs on the build users get.

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/support/base64.hpp"
+#include "core/support/secret_redaction.hpp"
 
 namespace orlo {
 
@@ -42,15 +43,22 @@ void streamAnswer(EngineServices& s, HttpRequest request, std::optional<std::str
     auto stream = std::make_shared<AnswerStream>(how.format, how.reader);
     Clipboard& clipboard = s.clipboard;
     Logger& logger = s.logger;
+    // The exchange strikes the key from the bytes; a model that repeats it does so word piece
+    // by word piece in separate events, so the decoded text is struck too. A key holds no
+    // blank, so it never straddles two sentences.
+    auto redaction = std::make_shared<const SecretRedaction>(credentialOf(request));
     // What arrived before a failure is kept where the user finds every answer.
-    auto fail = [stream, &clipboard](const Reply& reply, std::string why) {
-        reply.speakWithSynthesizer(std::move(why));
+    auto fail = [stream, redaction, &clipboard](const Reply& reply, std::string why) {
+        reply.speakWithSynthesizer(redaction->redact(std::move(why)));
         if (!stream->text().empty()) {
-            reply.post([&clipboard, text = stream->text()] { clipboard.setText(text); });
+            reply.post([&clipboard, text = redaction->redact(stream->text())] {
+                clipboard.setText(text);
+            });
         }
     };
-    auto settle = [sentences, fail](const Reply& reply, AnswerStream::Step& step) {
-        for (std::string& sentence : step.sentences) sentences(reply, std::move(sentence));
+    auto settle = [sentences, fail, redaction](const Reply& reply, AnswerStream::Step& step) {
+        for (std::string& sentence : step.sentences)
+            sentences(reply, redaction->redact(std::move(sentence)));
         if (step.failure) fail(reply, std::move(*step.failure));
         return !step.failure;
     };
@@ -60,7 +68,8 @@ void streamAnswer(EngineServices& s, HttpRequest request, std::optional<std::str
         AnswerStream::Step step = stream->feed(piece);
         return settle(reply, step);
     };
-    handlers.end = [stream, settle, fail, how = std::move(how), sentences, &clipboard, &logger,
+    handlers.end = [stream, settle, fail, redaction, how = std::move(how), sentences, &clipboard,
+                    &logger,
                     completion = std::move(completion)](const Reply& reply, HttpResult result) {
         if (stream->failed()) return;  // already said
         const bool answered = !result.error && result.status && *result.status == 200;
@@ -73,7 +82,7 @@ void streamAnswer(EngineServices& s, HttpRequest request, std::optional<std::str
         }
         AnswerStream::Step step = stream->finish();
         if (!settle(reply, step)) return;
-        std::string answer = stream->text();
+        std::string answer = redaction->redact(stream->text());
         if (how.closing) {
             const std::string closing = how.closing(*stream);
             if (const auto start = closing.find_first_not_of('\n'); start != std::string::npos) {

@@ -1,8 +1,30 @@
 #include "core/ai/http_exchange.hpp"
 
+#include "core/support/secret_redaction.hpp"
 #include "core/support/utf8.hpp"
 
 namespace orlo {
+
+std::string credentialOf(const HttpRequest& request) {
+    for (const auto& [name, value] : request.headers) {
+        if (name != "Authorization") continue;
+        const auto blank = value.find(' ');
+        return blank == std::string::npos ? value : value.substr(blank + 1);
+    }
+    return {};
+}
+
+namespace {
+
+// Whatever credential a request carried is struck from what comes back, before any handler
+// reads it: a service may quote the key it was given in an error or an answer, and those words
+// are spoken, logged and copied.
+void redact(HttpResult& result, const SecretRedaction& redaction) {
+    result.body = redaction.redact(std::move(result.body));
+    if (result.error) result.error->description = redaction.redact(result.error->description);
+}
+
+}  // namespace
 
 void Reply::post(std::function<void()> effect) const {
     HttpExchange* exchange = exchange_;
@@ -51,20 +73,25 @@ Reply HttpExchange::begin(HttpRequest& request, std::string method,
 void HttpExchange::performRequest(HttpRequest request, std::string method,
                                   std::optional<std::string> serviceName, BodyHandler completion) {
     const Reply reply = begin(request, std::move(method), serviceName);
-    slot_ = client_.start(std::move(request),
-                          [this, reply, completion = std::move(completion)](HttpResult result) {
-                              handleResponse(reply, std::move(result), completion);
-                          });
+    SecretRedaction redaction(credentialOf(request));
+    slot_ =
+        client_.start(std::move(request), [this, reply, redaction = std::move(redaction),
+                                           completion = std::move(completion)](HttpResult result) {
+            redact(result, redaction);
+            handleResponse(reply, std::move(result), completion);
+        });
 }
 
 void HttpExchange::performQuery(HttpRequest request, std::string method,
                                 std::optional<std::string> serviceName, ResultHandler handler) {
     const Reply reply = begin(request, std::move(method), serviceName);
-    slot_ =
-        client_.start(std::move(request), [reply, handler = std::move(handler)](HttpResult result) {
-            if (result.error && result.error->cancelled) return;
-            handler(reply, std::move(result));
-        });
+    SecretRedaction redaction(credentialOf(request));
+    slot_ = client_.start(std::move(request), [reply, redaction = std::move(redaction),
+                                               handler = std::move(handler)](HttpResult result) {
+        if (result.error && result.error->cancelled) return;
+        redact(result, redaction);
+        handler(reply, std::move(result));
+    });
 }
 
 void HttpExchange::performStreaming(HttpRequest request, std::string method,
@@ -73,11 +100,27 @@ void HttpExchange::performStreaming(HttpRequest request, std::string method,
     const Reply reply = begin(request, std::move(method), serviceName);
     request.idleTimeout = streamIdle_;
     auto shared = std::make_shared<StreamHandlers>(std::move(handlers));
+    // Pieces and the end arrive one after the other on the network thread.
+    struct Redacting {
+        SecretRedaction redaction;
+        bool stopped = false;  // a piece handler wanted no more
+    };
+    auto redacting = std::make_shared<Redacting>(Redacting{SecretRedaction(credentialOf(request))});
     slot_ = client_.startStreaming(
         std::move(request),
-        [reply, shared](std::string_view piece) { return shared->piece(reply, piece); },
-        [reply, shared](HttpResult result) {
+        [reply, shared, redacting](std::string_view piece) {
+            const std::string text = redacting->redaction.feed(piece);
+            if (text.empty()) return true;
+            redacting->stopped = !shared->piece(reply, text);
+            return !redacting->stopped;
+        },
+        [reply, shared, redacting](HttpResult result) {
             if (result.error && result.error->cancelled) return;
+            // What was held back in case the key began there.
+            const std::string rest = redacting->redaction.finish();
+            if (!rest.empty() && !redacting->stopped) shared->piece(reply, rest);
+            const SecretRedaction& redaction = redacting->redaction;
+            redact(result, redaction);
             shared->end(reply, std::move(result));
         });
 }

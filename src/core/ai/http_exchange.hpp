@@ -121,6 +121,10 @@ class HttpExchange {
     std::unique_ptr<HttpTask> slot_;  // last: destroying it waits for a running completion
 };
 
+// The credential of the request's Authorization header ("Bearer KEY" gives KEY), or nothing.
+// The exchange strikes it from everything the server sends back.
+std::string credentialOf(const HttpRequest& request);
+
 // The body as log text: the text itself when it is UTF-8, else a note of its size.
 std::string bodyLogText(const std::string& body);
 

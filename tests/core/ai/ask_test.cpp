@@ -138,6 +138,47 @@ TEST(HandleResponse, EveryFailureIsSpokenAndNothingIsDelivered) {
     }
 }
 
+// Services and proxies quote the key they were given; Orlo speaks, logs and copies their
+// words, so the key is struck from them first.
+TEST(AskAboutImage, AKeyQuotedByTheServerIsSpokenLoggedAndCopiedStruckOut) {
+    const std::string quoted = "Incorrect API key provided: sk-test-key.";
+    const std::string error = json{{"error", {{"message", quoted}}}}.dump();
+    struct Case {
+        const char* name;
+        HttpResult result;
+        std::string heard;  // in what is spoken or logged
+    };
+    const std::vector<Case> cases = {
+        {"an error answer", {std::nullopt, 401, error}, "HTTP Error: Status code 401"},
+        {"an error with status 200", {std::nullopt, 200, error}, "provided: [API key]."},
+        {"JSON broken just after the key",
+         {std::nullopt, 200, R"({"choices": [{"message": {"content": "sk-test-key )"},
+         "last read: '\"[API key] '"},
+        {"an answer", {std::nullopt, 200, gptAnswer("Your key is sk-test-key.")}, "[API key]."},
+        {"a connection error",
+         {HttpError{false, "Refused sk-test-key"}, std::nullopt, ""},
+         "Refused [API key]"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        AiTestRig rig;
+        rig.ai->askAboutImage(nullptr);
+        rig.http.respond(0, test.result);
+        rig.mainThread.drain();
+        Strings everything = rig.logger.messages();
+        for (const Strings& more :
+             {rig.speech.synthesized(), rig.speech.spoken(), rig.clipboard.texts}) {
+            everything.insert(everything.end(), more.begin(), more.end());
+        }
+        bool heard = false;
+        for (const std::string& text : everything) {
+            EXPECT_EQ(text.find("sk-test-key"), std::string::npos) << text;
+            heard = heard || text.find(test.heard) != std::string::npos;
+        }
+        EXPECT_TRUE(heard) << "the rest of the server's words still reach the user";
+    }
+}
+
 TEST(AskAboutImage, ASecondAskSilencesTheFirstWhetherOrNotItsAnswerHasArrived) {
     AiTestRig rig;
     rig.ai->askAboutImage(nullptr);

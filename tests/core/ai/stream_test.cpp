@@ -251,6 +251,36 @@ TEST(StreamedAnswer, FailuresHalfWayAreSaidOnceAndKeepWhatArrived) {
     }
 }
 
+// A model repeats a key token by token: its halves arrive in separate events.
+TEST(StreamedAnswer, AKeyQuotedInTheStreamIsStruckWhereverThePiecesAreCut) {
+    for (const std::string& body : {chunk("Your key is sk-test-key. Done.") + kDone,
+                                    chunk("Your key is sk-te") + chunk("st-key. Done.") + kDone})
+        for (std::size_t cut = 0; cut <= body.size(); ++cut) {
+            SCOPED_TRACE(cut);
+            StreamRig rig(Engine::gpt);
+            rig.ai->askAboutImage(nullptr);
+            rig.http.feed(0, body.substr(0, cut));
+            rig.http.feed(0, body.substr(cut));
+            rig.http.respond(0, HttpResult{std::nullopt, 200, ""});
+            rig.mainThread.drain();
+            EXPECT_EQ(rig.speech.spoken(), (Strings{"Your key is [API key].", "Done."}));
+            EXPECT_EQ(rig.clipboard.texts, Strings{"Your key is [API key]. Done."});
+            for (const std::string& line : rig.logger.messages())
+                EXPECT_EQ(line.find("sk-test-key"), std::string::npos) << line;
+        }
+}
+
+TEST(StreamedAnswer, AKeyQuotedInAnErrorEventIsStruck) {
+    StreamRig rig(Engine::gpt);
+    rig.ai->askAboutImage(nullptr);
+    rig.http.feed(0, chunk("Starting. ") + "data: " +
+                         json{{"error", {{"message", "Bad key sk-test-key"}}}}.dump() + "\n\n");
+    rig.http.respond(0, HttpResult{std::nullopt, 200, ""});
+    rig.mainThread.drain();
+    ASSERT_EQ(rig.speech.synthesized().size(), 2u);
+    EXPECT_EQ(rig.speech.synthesized()[1], "The server reported an error: Bad key [API key]");
+}
+
 TEST(StreamedAnswer, AnErrorStatusIsSaidAsWithoutStreaming) {
     StreamRig rig(Engine::gpt);
     rig.ai->askAboutImage(nullptr);
