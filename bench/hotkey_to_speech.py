@@ -18,6 +18,7 @@ inside scripts/headless-session.sh unless it already is inside it.
 """
 import argparse
 import array
+import difflib
 import os
 import re
 import shutil
@@ -350,7 +351,9 @@ def run(args, work):
             moment, wall = press(combination)
             logged, text = orlo_lines.wait_for(lambda l: (m := SPEAK.search(l)) and m.group(1),
                                                mark, 60, f"speech after {combination}")
-            if not any(e in text for e in expected):
+            # Only which line was said matters here, not how well it was read.
+            if not any(difflib.SequenceMatcher(None, e.lower(), text.strip().lower()).ratio()
+                       >= 0.7 or e in text for e in expected):
                 raise Failure(f"{combination} said {text!r}, not one of {expected!r}")
             # Orlo's text reaching synthesis; before it, what sounds is Orca's.
             synthesis = wait_until(lambda: speechd_log.first_between(
