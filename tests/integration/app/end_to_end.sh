@@ -7,25 +7,10 @@ set -euo pipefail
 orlo=$1 test_window=$2 defaults=$3
 stand_in="$(dirname "$0")/openai_stand_in.py"
 local_stand_in="$(dirname "$0")/local_servers_stand_in.py"
-if [ -z "${DISPLAY:-}" ]; then echo "no X display"; exit 77; fi
+. "$(dirname "$0")/../support.sh" e2e
 
-work=$(mktemp -d /tmp/orlo-e2e.XXXXXX)
-export XDG_CONFIG_HOME="$work/config" HOME="$work/home"
-mkdir -p "$XDG_CONFIG_HOME" "$HOME"
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAILED: $*"
-  for log in "$work"/*.log; do echo "---- $log"; cat "$log"; done
-  exit 1
-}
 # Waits until the text appears in the file after its first SKIP lines.
-wait_for() {
+wait_after() {
   local file=$1 text=$2 skip=${3:-0}
   for _ in $(seq 400); do
     tail -n +"$((skip + 1))" "$file" 2>/dev/null | grep -qF -- "$text" && return 0
@@ -34,8 +19,6 @@ wait_for() {
   fail "no '$text' in $(basename "$file")"
 }
 lines() { wc -l <"$1"; }
-press() { xdotool key --clearmodifiers "$1"; }
-activate() { xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true; }
 gone() {
   local state
   state=$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null || echo X)
@@ -43,17 +26,13 @@ gone() {
 }
 
 # The window of known text, active.
-"$test_window" >"$work/window.log" 2>&1 &
-pids+=($!)
-wait_for "$work/window.log" "window "
-window=$(awk '/^window /{print $2; exit}' "$work/window.log")
-activate
+start_test_window
 
 # First start: ready, and the stored shortcuts are the defaults in order.
 "$orlo" >"$work/orlo1.log" 2>&1 &
 first=$!
 pids+=("$first")
-wait_for "$work/orlo1.log" "Orlo Ready!"
+wait_after "$work/orlo1.log" "Orlo Ready!"
 python3 - "$XDG_CONFIG_HOME/orlo/preferences.json" "$defaults" <<'PY' || fail "userShortcuts is not the defaults"
 import base64, json, sys
 stored = json.load(open(sys.argv[1]))["userShortcuts"]
@@ -65,7 +44,7 @@ PY
 # A navigation key reaches the window until a scan found something ("L" is keycode 46).
 activate
 press ctrl+alt+shift+l
-wait_for "$work/window.log" "key 46 "
+wait_after "$work/window.log" "key 46 "
 # The window also sees the modifier keys, which Orlo never takes; count the L presses only.
 presses() { grep -c '^key 46 ' "$work/window.log" || true; }
 seen=$(lines "$work/window.log")
@@ -73,34 +52,34 @@ l_presses=$(presses)
 
 mark=$(lines "$work/orlo1.log")
 press ctrl+alt+shift+w
-wait_for "$work/orlo1.log" "Finished scanning" "$mark"
+wait_after "$work/orlo1.log" "Finished scanning" "$mark"
 mark=$(lines "$work/orlo1.log")
 press ctrl+alt+shift+l
-wait_for "$work/orlo1.log" "Harbour" "$mark"
+wait_after "$work/orlo1.log" "Harbour" "$mark"
 mark=$(lines "$work/orlo1.log")
 press ctrl+alt+shift+k
-wait_for "$work/orlo1.log" "Garden" "$mark"
+wait_after "$work/orlo1.log" "Garden" "$mark"
 [ "$(presses)" -eq "$l_presses" ] || fail "a navigation key reached the window while navigating"
 mark=$(lines "$work/orlo1.log")
 press ctrl+alt+shift+Escape
-wait_for "$work/orlo1.log" "Exit Orlo navigation." "$mark"
+wait_after "$work/orlo1.log" "Exit Orlo navigation." "$mark"
 # After the exit the key is the window's again.
 press ctrl+alt+shift+l
-wait_for "$work/window.log" "key 46 " "$seen"
+wait_after "$work/window.log" "key 46 " "$seen"
 
 # A file for the running Orlo goes to it, which keeps running.
 printf 'not a picture\n' >"$work/notes.txt"
 mark=$(lines "$work/orlo1.log")
 (cd "$work" && timeout 10 "$orlo" notes.txt) >"$work/hand-over.log" 2>&1 ||
   fail "orlo FILE did not hand the file to the running Orlo"
-wait_for "$work/orlo1.log" "Not an image: $work/notes.txt" "$mark"
+wait_after "$work/orlo1.log" "Not an image: $work/notes.txt" "$mark"
 gone "$first" && fail "the running Orlo ended when it was handed a file"
 
 # A second Orlo asks the first to quit, which it does cleanly, and owns the shortcuts.
 "$orlo" >"$work/orlo2.log" 2>&1 &
 second=$!
 pids+=("$second")
-wait_for "$work/orlo2.log" "Orlo Ready!"
+wait_after "$work/orlo2.log" "Orlo Ready!"
 for _ in $(seq 100); do gone "$first" && break; sleep 0.05; done
 gone "$first" || fail "the first Orlo still runs"
 status=0
@@ -108,7 +87,7 @@ wait "$first" || status=$?
 [ "$status" -eq 0 ] || fail "the first Orlo ended with status $status instead of quitting"
 activate
 press ctrl+alt+shift+w
-wait_for "$work/orlo2.log" "Finished scanning"
+wait_after "$work/orlo2.log" "Finished scanning"
 
 # Ask and Explore: the OpenAI engine pointed at the stand-in, the key in the keyring.
 kill "$second"
@@ -116,7 +95,7 @@ for _ in $(seq 100); do gone "$second" && break; sleep 0.05; done
 python3 "$stand_in" >"$work/server.log" 2>&1 &
 openai=$!
 pids+=($!)
-wait_for "$work/server.log" "port "
+wait_after "$work/server.log" "port "
 port=$(awk '/^port /{print $2; exit}' "$work/server.log")
 key="sk-end-to-end-$$"
 if ! printf '%s' "$key" | secret-tool store --label="Orlo test key" \
@@ -135,19 +114,19 @@ PY
 "$orlo" >"$work/orlo3.log" 2>&1 &
 third=$!
 pids+=($!)
-wait_for "$work/orlo3.log" "Orlo Ready!"
+wait_after "$work/orlo3.log" "Orlo Ready!"
 activate
 press ctrl+alt+shift+a
-wait_for "$work/orlo3.log" "A quiet harbour."
+wait_after "$work/orlo3.log" "A quiet harbour."
 grep -qF "request gpt-4o Bearer $key What is this?" "$work/server.log" ||
   fail "the stand-in did not get the model, the key and the prompt"
 mark=$(lines "$work/orlo3.log")
 activate
 press ctrl+alt+shift+e
-wait_for "$work/orlo3.log" "Finished scanning" "$mark"
+wait_after "$work/orlo3.log" "Finished scanning" "$mark"
 mark=$(lines "$work/orlo3.log")
 press ctrl+alt+shift+l
-wait_for "$work/orlo3.log" "Lighthouse" "$mark"
+wait_after "$work/orlo3.log" "Lighthouse" "$mark"
 secret-tool clear account com.tarvin.Orlo.OAIApiKey || true
 if grep -qF -- "$key" "$work"/orlo*.log; then fail "the key reached Orlo's output"; fi
 
@@ -156,7 +135,7 @@ kill "$third" "$openai"
 for pid in "$third" "$openai"; do for _ in $(seq 100); do gone "$pid" && break; sleep 0.05; done; done
 python3 "$local_stand_in" >"$work/local.log" 2>&1 &
 pids+=($!)
-wait_for "$work/local.log" "port "
+wait_after "$work/local.log" "port "
 port=$(awk '/^port /{print $2; exit}' "$work/local.log")
 engine_with() {  # ENGINE: restarts Orlo on that engine, both local addresses at the stand-in
   python3 - "$XDG_CONFIG_HOME/orlo/preferences.json" "$port" "$1" <<'PY'
@@ -172,10 +151,10 @@ engine_with 2
 "$orlo" >"$work/orlo4.log" 2>&1 &
 fourth=$!
 pids+=($!)
-wait_for "$work/orlo4.log" "Orlo Ready!"
+wait_after "$work/orlo4.log" "Orlo Ready!"
 activate
 press ctrl+alt+shift+a
-wait_for "$work/orlo4.log" "A llama.cpp harbour."
+wait_after "$work/orlo4.log" "A llama.cpp harbour."
 grep -qF "chat gemma-3-4b What is this? jpeg" "$work/local.log" ||
   fail "llama.cpp was not asked in the chat form with the model, the prompt and a JPEG"
 kill "$fourth"
@@ -184,14 +163,14 @@ for _ in $(seq 100); do gone "$fourth" && break; sleep 0.05; done
 engine_with 1
 "$orlo" >"$work/orlo5.log" 2>&1 &
 pids+=($!)
-wait_for "$work/orlo5.log" "Orlo Ready!"
+wait_after "$work/orlo5.log" "Orlo Ready!"
 activate
 press ctrl+alt+shift+a  # the first Ask only fetches the models and picks the one that sees
-wait_for "$work/local.log" "show gemma3:4b"
+wait_after "$work/local.log" "show gemma3:4b"
 mark=$(lines "$work/orlo5.log")
 activate
 press ctrl+alt+shift+a
-wait_for "$work/orlo5.log" "An Ollama harbour." "$mark"
+wait_after "$work/orlo5.log" "An Ollama harbour." "$mark"
 grep -qF "generate gemma3:4b What is this? jpeg" "$work/local.log" ||
   fail "Ollama was not asked with the vision model, the prompt and a JPEG"
 echo "end to end: passed"

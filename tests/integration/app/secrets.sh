@@ -10,75 +10,29 @@
 # Usage: secrets.sh ORLO TEST_WINDOW FOCUSED_MENU_PY CLIPBOARD_HISTORY_PY STAND_IN_PY PICTURE
 set -euo pipefail
 orlo=$1 test_window=$2 focused_menu=$3 clipboard_history=$4 stand_in=$5 picture=$6
-if [ -z "${DISPLAY:-}" ]; then echo "no X display"; exit 77; fi
 /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || { echo "no pyatspi"; exit 77; }
 
-work=$(mktemp -d /tmp/orlo-secrets.XXXXXX)
+# A failure shows Orlo's output and the server's records, with the key masked.
+show_logs() {
+  for log in "$work"/out/* "$work"/private/*.log; do
+    [ -e "$log" ] && { echo "---- $log"; tail -n 40 "$log" | sed "s/$key/<KEY>/g"; }
+  done
+}
+on_exit() { secret-tool clear account "$account" 2>/dev/null || true; }
+. "$(dirname "$0")/../support.sh" secrets
 # Orlo's own folders; "private" holds what only the test may see (the server's records).
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
-  XDG_CACHE_HOME="$work/cache" TMPDIR="$work/tmp"
-mkdir -p "$HOME" "$XDG_CONFIG_HOME/orlo" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$TMPDIR" \
+export XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" TMPDIR="$work/tmp"
+mkdir -p "$XDG_CONFIG_HOME/orlo" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$TMPDIR" \
   "$work/out" "$work/private"
-preferences="$XDG_CONFIG_HOME/orlo/preferences.json"
+focus_log="$work/private/focus.log"
 behaviour="$work/private/behaviour"
 account=com.tarvin.Orlo.OAIApiKey
 # Recognisable, and unlike anything else: any copy of it, or of either half, is a leak.
 key="sk-orlo-canary-$(head -c 16 /dev/urandom | od -An -tx1 | tr -d ' \n')"
 halves=("${key:0:22}" "${key:22}")
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  secret-tool clear account "$account" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
 marker="$work/private/start"
 touch "$marker"
 
-fail() {
-  echo "FAILED: $*"
-  for log in "$work"/out/* "$work"/private/*.log; do
-    [ -e "$log" ] && { echo "---- $log"; tail -n 40 "$log" | sed "s/$key/<KEY>/g"; }
-  done
-  exit 1
-}
-# Waits until the file holds the text COUNT times (default once), for up to SECONDS.
-count_of() {  # FILE TEXT: lines holding the text, 0 while the file is missing
-  local n
-  n=$(grep -cF -- "$2" "$1" 2>/dev/null) || true
-  echo "${n:-0}"
-}
-wait_for() {
-  local file=$1 text=$2 count=${3:-1} deadline=$((SECONDS + ${4:-30}))
-  while [ "$SECONDS" -lt "$deadline" ]; do
-    [ "$(count_of "$file" "$text")" -ge "$count" ] && return 0
-    sleep 0.05
-  done
-  fail "no '$text' (x$count) in $(basename "$file")"
-}
-activate() { xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true; }
-press() { xdotool key --clearmodifiers "$1"; }
-active_name() { xdotool getactivewindow getwindowname 2>/dev/null || true; }
-wait_active() {
-  for _ in $(seq 200); do [ "$(active_name)" = "$1" ] && return 0; sleep 0.05; done
-  fail "the active window is '$(active_name)', not '$1'"
-}
-reports() { grep -c '^----$' "$work/private/focus.log" || true; }
-# Presses the keys and waits until a menu of Orlo reports the focus on the item named.
-focus_after() {
-  local item=$1 before
-  shift
-  before=$(reports)
-  xdotool key --clearmodifiers "$@"
-  for _ in $(seq 200); do
-    [ "$(reports)" -gt "$before" ] &&
-      awk -v n="$before" '/^----$/ { block++; next } block >= n' "$work/private/focus.log" |
-      grep -qxF -e "focused: menu item | $item" -e "focused: menu item | $item | checked" \
-        -e "focused: menu item | $item | unchecked" && return 0
-    sleep 0.05
-  done
-  fail "no focus on '$item' after $*"
-}
 settings_item() {  # ITEM...: the Settings submenu walked down to the last item named
   focus_after Settings ctrl+alt+shift+s
   focus_after "Target Window" Right

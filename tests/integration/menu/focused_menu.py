@@ -21,34 +21,51 @@ def line(accessible, depth):
     return text
 
 
-def walk(accessible, depth):
+def walk(accessible, depth, lines):
     if accessible is None or depth > 6:
         return
-    print(line(accessible, depth))
+    lines.append(line(accessible, depth))
     for child in accessible:
-        walk(child, depth + 1)
+        walk(child, depth + 1, lines)
+
+
+def report(source, attempts_left):
+    """Reports the focus on `source` if it lies in a menu. Qt's bridge now and then answers
+    for a menu that is just being shown with a path of an object it has not registered yet:
+    the walk is tried again a little later, as a screen reader asks again on the next event."""
+    try:
+        # Qt gives the paths of objects gone to new ones; what the client remembers of an old
+        # object (its parent, its name) would be wrong for the new one.
+        source.clear_cache()
+        menu = source
+        while menu is not None and menu.getRoleName() not in ("menu", "popup menu"):
+            menu = menu.parent
+            if menu is not None:
+                menu.clear_cache()
+        if menu is None:
+            return False
+        lines = ["focused: " + line(source, 0)]
+        walk(menu, 0, lines)
+    except GLib.GError:
+        if attempts_left > 0:
+            GLib.timeout_add(100, report, source, attempts_left - 1)
+        return False
+    print("\n".join(lines))
+    print("----", flush=True)
+    return False
 
 
 def focused(event):
     if not event.detail1:
         return
     source = event.source
-    application = source.getApplication()
+    try:
+        application = source.getApplication()
+    except GLib.GError:
+        return
     if application is None or application.name != application_name:
         return
-    # Qt gives the paths of objects gone to new ones; what the client remembers of an old
-    # object (its parent, its name) would be wrong for the new one.
-    source.clear_cache()
-    menu = source
-    while menu is not None and menu.getRoleName() not in ("menu", "popup menu"):
-        menu = menu.parent
-        if menu is not None:
-            menu.clear_cache()
-    if menu is None:
-        return
-    print("focused: " + line(source, 0))
-    walk(menu, 0)
-    print("----", flush=True)
+    report(source, 5)
 
 
 def give_up():

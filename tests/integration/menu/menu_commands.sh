@@ -8,54 +8,11 @@
 # Usage: menu_commands.sh ORLO TEST_WINDOW FOCUSED_MENU_PY ACCESSIBLE_TREE_PY
 set -euo pipefail
 orlo=$1 test_window=$2 focused_menu=$3 accessible_tree=$4
-if [ -z "${DISPLAY:-}" ]; then echo "no X display"; exit 77; fi
 /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || { echo "no pyatspi"; exit 77; }
 command -v desktop-file-validate >/dev/null || { echo "FAILED: no desktop-file-validate"; exit 1; }
-
-work=$(mktemp -d /tmp/orlo-menu-commands.XXXXXX)
-export XDG_CONFIG_HOME="$work/config" HOME="$work/home"
-mkdir -p "$XDG_CONFIG_HOME" "$HOME"
-preferences="$XDG_CONFIG_HOME/orlo/preferences.json"
+. "$(dirname "$0")/../support.sh" menu-commands
 entry="$XDG_CONFIG_HOME/autostart/orlo.desktop"
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
 
-fail() {
-  echo "FAILED: $*"
-  for log in "$work"/*.log "$work"/*.txt; do [ -e "$log" ] && { echo "---- $log"; cat "$log"; }; done
-  exit 1
-}
-# Waits until the file holds the text COUNT times (default once), for up to SECONDS
-# (default 20; a start on a busy machine takes longer).
-wait_for() {
-  local file=$1 text=$2 count=${3:-1} deadline=$((SECONDS + ${4:-20}))
-  while [ "$SECONDS" -lt "$deadline" ]; do
-    [ "$(grep -cF -- "$text" "$file" 2>/dev/null || true)" -ge "$count" ] && return 0
-    sleep 0.05
-  done
-  fail "no '$text' (x$count) in $(basename "$file")"
-}
-reports() { grep -c '^----$' "$work/focus.log" || true; }
-# Presses the keys and waits until a menu of Orlo reports the focus on the item named
-# (checked or not).
-focus_after() {
-  local item=$1 before
-  shift
-  before=$(reports)
-  xdotool key --clearmodifiers "$@"
-  for _ in $(seq 200); do
-    [ "$(reports)" -gt "$before" ] &&
-      awk -v n="$before" '/^----$/ { block++; next } block >= n' "$work/focus.log" |
-      grep -qxF -e "focused: menu item | $item" -e "focused: menu item | $item | checked" &&
-      return 0
-    sleep 0.05
-  done
-  fail "no focus on '$item' after $*"
-}
 stored() {
   /usr/bin/python3 -c 'import json, sys; print(json.load(open(sys.argv[1])).get(sys.argv[2]))' \
     "$preferences" "$1" 2>/dev/null || echo missing
@@ -64,22 +21,12 @@ wait_stored() {
   for _ in $(seq 100); do [ "$(stored "$1")" = "$2" ] && return 0; sleep 0.05; done
   fail "$1 is $(stored "$1"), not $2"
 }
-active_name() { xdotool getactivewindow getwindowname 2>/dev/null || true; }
-wait_active() {
-  for _ in $(seq 200); do [ "$(active_name)" = "$1" ] && return 0; sleep 0.05; done
-  fail "the active window is '$(active_name)', not '$1'"
-}
 back_in_window() {
   for _ in $(seq 100); do [ "$(xdotool getactivewindow)" = "$window" ] && return 0; sleep 0.05; done
   fail "the focus did not return to the window ($1)"
 }
-activate() { xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true; }
 
-"$test_window" >"$work/window.log" 2>&1 &
-pids+=($!)
-wait_for "$work/window.log" "window "
-window=$(awk '/^window /{print $2; exit}' "$work/window.log")
-activate
+start_test_window
 
 # ---- First start: the autostart entry, valid, starting this orlo, and the setting on.
 "$orlo" >"$work/orlo1.log" 2>&1 &

@@ -6,41 +6,16 @@
 # Usage: status_menu.sh ORLO TEST_WINDOW FOCUSED_MENU_PY
 set -euo pipefail
 orlo=$1 test_window=$2 focused_menu=$3
-if [ -z "${DISPLAY:-}" ]; then echo "no X display"; exit 77; fi
 /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || { echo "no pyatspi"; exit 77; }
+. "$(dirname "$0")/../support.sh" menu
 
-work=$(mktemp -d /tmp/orlo-menu.XXXXXX)
-export XDG_CONFIG_HOME="$work/config" HOME="$work/home"
-mkdir -p "$XDG_CONFIG_HOME" "$HOME"
-preferences="$XDG_CONFIG_HOME/orlo/preferences.json"
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAILED: $*"
-  for log in "$work"/*.log "$work"/*.txt; do [ -e "$log" ] && { echo "---- $log"; cat "$log"; }; done
-  exit 1
-}
-wait_for() {
-  local file=$1 text=$2
-  for _ in $(seq 400); do
-    grep -qF -- "$text" "$file" 2>/dev/null && return 0
-    sleep 0.05
-  done
-  fail "no '$text' in $(basename "$file")"
-}
 # Presses the keys and leaves in the file what the screen reader is told next: the report
 # of the next focus in one of Orlo's menus.
-reports() { grep -c '^----$' "$work/focus.log" || true; }
 menu_after() {
   local file=$1 before
   shift
   before=$(reports)
-  xdotool key --clearmodifiers "$@"
+  press "$@"
   for _ in $(seq 200); do [ "$(reports)" -gt "$before" ] && break; sleep 0.05; done
   [ "$(reports)" -gt "$before" ] || fail "no menu focus after $*"
   awk -v n="$((before + 1))" '/^----$/ { block++; next } block == n - 1 && !/^listening$/' \
@@ -51,11 +26,7 @@ stored() {
     "$preferences" "$1" 2>/dev/null || echo missing
 }
 
-"$test_window" >"$work/window.log" 2>&1 &
-pids+=($!)
-wait_for "$work/window.log" "window "
-window=$(awk '/^window /{print $2; exit}' "$work/window.log")
-xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
+start_test_window
 
 "$orlo" >"$work/orlo.log" 2>&1 &
 orlo_pid=$!

@@ -6,23 +6,8 @@
 # Usage: realtime_ocr.sh ORLO TEST_WINDOW
 set -euo pipefail
 orlo=$1 test_window=$2
-if [ -z "${DISPLAY:-}" ]; then echo "no X display"; exit 77; fi
+. "$(dirname "$0")/../support.sh" realtime
 
-work=$(mktemp -d /tmp/orlo-realtime.XXXXXX)
-export XDG_CONFIG_HOME="$work/config" HOME="$work/home"
-mkdir -p "$XDG_CONFIG_HOME" "$HOME"
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAILED: $*"
-  for log in "$work"/*.log; do echo "---- $log"; cat "$log"; done
-  exit 1
-}
 lines() { wc -l <"$1"; }
 # Waits until a line of the file after its first SKIP lines is exactly one of the texts.
 wait_for_line() {
@@ -38,8 +23,6 @@ wait_for_line() {
 wait_for_said() { wait_for_line "$work/orlo.log" "Speak: $1" "$2" "Speak with synthesizer: $1"; }
 # What Orlo said after line SKIP of its log, one utterance a line.
 spoken_since() { tail -n +"$(($1 + 1))" "$work/orlo.log" | grep '^Speak' || true; }
-press() { xdotool key --clearmodifiers "$1"; }
-activate() { xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true; }
 show() { echo "$1" >&3; wait_for_line "$work/window.log" "shown $1"; }
 # Enough for three rounds of a half-second pause and a reading.
 quiet_rounds() { sleep 3; }

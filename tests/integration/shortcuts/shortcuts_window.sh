@@ -7,55 +7,10 @@
 # Usage: shortcuts_window.sh ORLO TEST_WINDOW FOCUSED_MENU_PY ACCESSIBLE_TABLE_PY DEFAULTS_JSON
 set -euo pipefail
 orlo=$1 test_window=$2 focused_menu=$3 accessible_table=$4 defaults=$5
-if [ -z "${DISPLAY:-}" ]; then echo "no X display"; exit 77; fi
 /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || { echo "no pyatspi"; exit 77; }
+. "$(dirname "$0")/../support.sh" shortcuts
+mkdir -p "$XDG_CONFIG_HOME/orlo"
 
-work=$(mktemp -d /tmp/orlo-shortcuts.XXXXXX)
-export XDG_CONFIG_HOME="$work/config" HOME="$work/home"
-mkdir -p "$XDG_CONFIG_HOME/orlo" "$HOME"
-preferences="$XDG_CONFIG_HOME/orlo/preferences.json"
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAILED: $*"
-  for log in "$work"/*.log "$work"/*.txt; do [ -e "$log" ] && { echo "---- $log"; cat "$log"; }; done
-  exit 1
-}
-# Waits until the file holds the text COUNT times (default once).
-wait_for() {
-  local file=$1 text=$2 count=${3:-1} deadline=$((SECONDS + 30))
-  while [ "$SECONDS" -lt "$deadline" ]; do
-    [ "$(grep -cF -- "$text" "$file" 2>/dev/null || true)" -ge "$count" ] && return 0
-    sleep 0.05
-  done
-  fail "no '$text' (x$count) in $(basename "$file")"
-}
-reports() { grep -c '^----$' "$work/focus.log" || true; }
-# Presses the keys and waits until a menu of Orlo reports the focus on the item named.
-focus_after() {
-  local item=$1 before
-  shift
-  before=$(reports)
-  xdotool key --clearmodifiers "$@"
-  for _ in $(seq 200); do
-    [ "$(reports)" -gt "$before" ] &&
-      awk -v n="$before" '/^----$/ { block++; next } block >= n' "$work/focus.log" |
-      grep -qxF -e "focused: menu item | $item" -e "focused: menu item | $item | checked" &&
-      return 0
-    sleep 0.05
-  done
-  fail "no focus on '$item' after $*"
-}
-active_name() { xdotool getactivewindow getwindowname 2>/dev/null || true; }
-wait_active() {
-  for _ in $(seq 200); do [ "$(active_name)" = "$1" ] && return 0; sleep 0.05; done
-  fail "the active window is '$(active_name)', not '$1'"
-}
 # The stored entry of the command as "key modifiers keyName", or "missing".
 stored_entry() {
   /usr/bin/python3 - "$preferences" "$1" <<'PY'
@@ -90,11 +45,7 @@ data = base64.b64encode(json.dumps(entries).encode()).decode()
 json.dump({"userShortcuts": {"base64": data}}, open(sys.argv[2], "w"))
 PY
 
-"$test_window" >"$work/window.log" 2>&1 &
-pids+=($!)
-wait_for "$work/window.log" "window "
-window=$(awk '/^window /{print $2; exit}' "$work/window.log")
-xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
+start_test_window
 
 "$orlo" >"$work/orlo1.log" 2>&1 &
 orlo_pid=$!
