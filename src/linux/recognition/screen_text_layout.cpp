@@ -22,7 +22,7 @@ constexpr int kBorderLengthY = 48;
 // differs by more.
 constexpr double kMaxHeightRatio = 1.6;
 // A thin vertical stroke this much taller than the glyphs beside it does not join them.
-constexpr double kMaxBarRatio = 1.25;
+constexpr double kMaxBarRatio = 1.55;
 // Runs narrower than this share of their height are lone strokes: borders, the text cursor.
 constexpr double kMinRunAspect = 0.25;
 // Neighbouring clusters join into one run while the gap stays below this share of the line
@@ -59,9 +59,11 @@ bool canJoin(const cv::Rect& run, const cv::Rect& next) {
     const cv::Rect& smaller = run.height < next.height ? run : next;
     const cv::Rect& larger = run.height < next.height ? next : run;
     // Punctuation: a compact mark within the line's height (a period, a quote, a hyphen, a
-    // minus) or hanging a little below its baseline (a comma, a semicolon).
+    // minus, a degree sign that reaches a little higher than the figures) or hanging a little
+    // below its baseline (a comma, a semicolon).
     const bool punctuation =
-        smaller.y >= larger.y && bottom(smaller) <= bottom(larger) + 0.3 * larger.height &&
+        smaller.y >= larger.y - 0.1 * larger.height &&
+        bottom(smaller) <= bottom(larger) + 0.3 * larger.height &&
         smaller.height < 0.6 * larger.height &&
         smaller.width <= std::max(1.5 * smaller.height + 2, 0.7 * larger.height);
     if (!punctuation && larger.height > kMaxHeightRatio * smaller.height) return false;
@@ -109,7 +111,7 @@ std::vector<Cluster> joinAlongLines(std::vector<Cluster> clusters) {
 // label and set apart by more than a letter gap. Tesseract
 // reads it as a stray letter and, worse, misreads the label's first letters beside it.
 constexpr double kIconHeightRatio = 1.2;
-constexpr double kIconMinAspect = 0.6;
+constexpr double kIconMinAspect = 0.66;
 constexpr double kIconMaxAspect = 1.3;
 constexpr double kIconGap = 0.15;
 
@@ -171,6 +173,8 @@ std::vector<int> withoutIcons(const std::vector<int>& labels, const cv::Mat& sta
 // button's border) are frames, not glyphs: cut into stacked lines they read as letters.
 constexpr double kFrameContent = 0.45;
 constexpr double kFrameCentring = 0.12;
+// A counter (the hole of a degree sign or an "o") has its glyph's shape.
+constexpr double kCounterLikeness = 0.25;
 
 void dropFrames(std::vector<Cluster>& clusters) {
     std::vector<std::size_t> byLeft(clusters.size());
@@ -185,11 +189,15 @@ void dropFrames(std::vector<Cluster>& clusters) {
             const cv::Rect& inner = clusters[byLeft[j]].box;
             if (inner.x >= right(outer)) break;
             // A glyph's counters (in "8", "%", "B") sit above and below its middle, and an
-            // "O"'s fills most of it; a frame's content is small and centred.
+            // "O"'s fills most of it and has its shape; a frame's content is small and centred.
             const double middle = inner.y + inner.height / 2.0 - (outer.y + outer.height / 2.0);
             const double centre = inner.x + inner.width / 2.0 - (outer.x + outer.width / 2.0);
-            if (inner.y > outer.y && bottom(inner) < bottom(outer) && right(inner) < right(outer) &&
-                inner.height < kFrameContent * outer.height &&
+            const double innerAspect = static_cast<double>(inner.width) / inner.height;
+            const double outerAspect = static_cast<double>(outer.width) / outer.height;
+            const bool counter =
+                std::abs(innerAspect - outerAspect) < kCounterLikeness * outerAspect;
+            if (!counter && inner.y > outer.y && bottom(inner) < bottom(outer) &&
+                right(inner) < right(outer) && inner.height < kFrameContent * outer.height &&
                 std::abs(middle) < kFrameCentring * outer.height &&
                 std::abs(centre) < 2 * kFrameCentring * outer.width) {
                 frame[byLeft[i]] = true;

@@ -99,8 +99,7 @@ std::optional<double> usualWordGap(const std::vector<Word>& words) {
 
 // A short word set apart from its neighbours on both sides, as an icon beside a label or
 // between buttons is, has to be read as surely as a word standing alone.
-void dropDoubtfulLoneWords(std::vector<Word>& words) {
-    const auto usual = usualWordGap(words);
+void dropDoubtfulLoneWords(std::vector<Word>& words, std::optional<double> usual) {
     std::vector<bool> keep(words.size(), true);
     for (std::size_t i = 0; i < words.size(); ++i) {
         const double apart =
@@ -115,8 +114,7 @@ void dropDoubtfulLoneWords(std::vector<Word>& words) {
 
 // Tesseract takes the wide side bearings of a monospaced full stop or colon, or a hyphen's,
 // for a word space ("notes. txt"); a gap much narrower than the line's word spaces is none.
-void joinFalselySplitWords(std::vector<Word>& words) {
-    const auto usual = usualWordGap(words);
+void joinFalselySplitWords(std::vector<Word>& words, std::optional<double> usual) {
     if (!usual || *usual <= 0) return;
     std::vector<Word> joined;
     for (auto& word : words) {
@@ -202,12 +200,14 @@ std::shared_ptr<const TextObservation> observe(const std::vector<Word>& phrase, 
 // Leaves out what Tesseract doubts, and what is a border or an icon rather than a word.
 void keepLikelyWords(std::vector<std::vector<Word>>& lines) {
     for (auto& words : lines) {
+        // Measured before doubtful words leave gaps of their own.
+        const auto usual = usualWordGap(words);
         std::erase_if(words, [](const Word& word) {
             return word.confidence < kMinWordConfidence || onlyBars(word.text) ||
                    (onlyStrokes(word.text) && word.confidence < kMinStrokeWordConfidence);
         });
-        joinFalselySplitWords(words);
-        dropDoubtfulLoneWords(words);
+        joinFalselySplitWords(words, usual);
+        dropDoubtfulLoneWords(words, usual);
     }
     std::erase_if(lines, [](const std::vector<Word>& words) { return words.empty(); });
 }
