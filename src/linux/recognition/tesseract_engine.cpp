@@ -28,6 +28,10 @@ constexpr double kLoneGapToUsual = 1.5;
 constexpr double kFalseSpace = 0.45;
 // Tesseract is this sure of a word it read well.
 constexpr float kSureWordConfidence = 60.0f;
+// Alone, these are arrows, chevrons, menus, stars and magnifiers drawn as icons, or the
+// edges of badges, which Tesseract reads with full certainty; screen text does not set
+// them apart.
+constexpr const char* kIconSymbols = "<>=@*[]";
 // Words split into separate observations where their gap is wider than this share of the
 // text height: a toolbar's buttons, a label and its value, table columns.
 constexpr double kSplitGap = 1.0;
@@ -77,6 +81,8 @@ void trimCursorBars(Word& word) {
 
 bool likelyLoneWord(const Word& word) {
     if (word.symbols.size() > kShortWord) return true;
+    if (word.symbols.size() == 1 && word.text.find_first_not_of(kIconSymbols) == std::string::npos)
+        return false;
     if (word.symbols.size() == 1 && !std::isdigit(static_cast<unsigned char>(word.text[0])))
         return word.confidence >= kMinLoneCharacterConfidence;
     return word.confidence >= kMinLoneShortWordConfidence;
@@ -93,8 +99,10 @@ std::optional<double> usualWordGap(const std::vector<Word>& words) {
     std::vector<int> gaps;
     for (std::size_t i = 1; i < words.size(); ++i)
         gaps.push_back(gapBetween(words[i - 1], words[i]));
-    std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
-    return gaps[gaps.size() / 2];
+    // Wider gaps part columns and buttons; the narrower third are word spaces.
+    const std::size_t third = (gaps.size() - 1) / 3;
+    std::nth_element(gaps.begin(), gaps.begin() + third, gaps.end());
+    return gaps[third];
 }
 
 // A short word set apart from its neighbours on both sides, as an icon beside a label or
