@@ -229,6 +229,8 @@ TEST(TesseractRecognizer, OthersOnDemandLoadASecondEngineOnlyForMuchText) {
     for (int line = 0; line < 34; ++line)
         page.text("Quarterly figures for every office, region and product line",
                   {20, 22 + line * 21}, 14, Qt::black);
+    // OpenCV's own worker pool starts on its first parallel loop and stays; it is not ours.
+    cv::parallel_for_(cv::Range(0, 64), [](const cv::Range&) {});
     TesseractRecognizer recognizer({.engines = 2, .othersOnDemand = true});
     const std::size_t before = threadsOfThisProcess();
     recognizer.startLoading();
