@@ -1,18 +1,20 @@
 #!/usr/bin/env python3
 """Scores `orlo scan` against the plain `tesseract IMAGE -` command on the sample set.
 
-For every bench/samples/NAME.png with its ground truth NAME.json, both commands run as
-one-shot processes, alternating, --repeat times, in the caller's environment without
-OMP_THREAD_LIMIT: the plain command as a user types it (Orlo keeps Tesseract's OpenMP loops
-on its own reading threads). Plain tesseract also runs with OMP_THREAD_LIMIT=1 for
-reference. The median wall time and CPU time of each are kept. Prints per image and overall: word recall,
-precision and F1 (bags of words), character error rate, ground-truth lines that come out
-whole as one line in the right order, the times and their ratio, and, for Orlo with
-"Detect Objects" on, the "OBJECT" items and how many icon-only buttons they cover.
-Standard library only.
+For every NAME.png under bench/samples with its ground truth NAME.json (the hand-made
+widget screenshots, and the rendered desktop screens of render_samples.py under
+bench/samples/rendered), three commands run as one-shot processes, taking turns, --repeat
+times: `orlo scan`, plain `tesseract IMAGE -` as a user types it (OpenMP on every core), and
+`OMP_THREAD_LIMIT=1 tesseract IMAGE -`. The median wall and CPU time of each are kept.
+Prints per image, then per kind of screen and overall: word recall, precision and F1 (bags
+of words), character error rate, the share of ground-truth lines that come out whole in one
+line in the right order, and the medians of Orlo's per-image time ratios against the other
+two; for Orlo with "Detect Objects" on, the "OBJECT" items and how many icon-only buttons
+they cover. Standard library only.
 
 Usage: bench/recognition/compare.py [--orlo build/default/src/orlo] [--samples bench/samples]
-                                    [--repeat 3] [--tesseract tesseract]
+                                    [--repeat 3] [--tesseract tesseract] [--kind KIND]...
+                                    [--orlo-only] [--dump FOLDER]
 """
 
 import argparse
@@ -103,18 +105,64 @@ def png_size(path):
     return int.from_bytes(header[16:20], "big"), int.from_bytes(header[20:24], "big")
 
 
+def scores(truth_lines, lines):
+    hits, expected, got = word_scores(truth_lines, lines)
+    reference = normalised_text(truth_lines)
+    return {"hits": hits, "expected": expected, "got": got,
+            "distance": edit_distance(reference, normalised_text(lines)),
+            "chars": len(reference), "whole": whole_lines(truth_lines, lines),
+            "lines": len(truth_lines)}
+
+
+def summary(rows):
+    """Recall, precision, F1, CER and whole-line share over the sums of several images."""
+    total = collections.Counter()
+    for row in rows:
+        total.update(row)
+    recall = total["hits"] / total["expected"] if total["expected"] else 1.0
+    precision = total["hits"] / total["got"] if total["got"] else 1.0
+    f1 = 2 * recall * precision / (recall + precision) if recall + precision else 0.0
+    return (recall, precision, f1, total["distance"] / max(1, total["chars"]),
+            total["whole"] / max(1, total["lines"]))
+
+
+def orlo_lines_of(output):
+    result = json.loads(output)
+    lines, objects = [], []
+    for line in result["lines"]:
+        values = []
+        for item in line:
+            if item["value"] == "OBJECT":
+                objects.append(item["boundingBox"])
+            else:
+                values.append(item["value"])
+        if values:
+            lines.append(" ".join(values))
+    return lines, objects
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--orlo", default=str(ROOT / "build/default/src/orlo"))
     parser.add_argument("--samples", default=str(ROOT / "bench/samples"))
     parser.add_argument("--repeat", type=int, default=3)
     parser.add_argument("--tesseract", default="tesseract")
+    parser.add_argument("--kind", action="append", help="only screens of this kind")
+    parser.add_argument("--orlo-only", action="store_true",
+                        help="run only orlo scan, once per image: a quick accuracy check")
+    parser.add_argument("--dump", help="write each image's orlo lines to this folder")
     args = parser.parse_args()
 
-    samples = sorted(pathlib.Path(args.samples).glob("*.png"))
+    samples = sorted(pathlib.Path(args.samples).rglob("*.png"))
     samples = [s for s in samples if s.with_suffix(".json").exists()]
+    truths = {s: json.loads(s.with_suffix(".json").read_text()) for s in samples}
+    # The hand-made widget screenshots carry no kind.
+    kind_of = {s: truths[s].get("kind", "widgets") for s in samples}
+    if args.kind:
+        samples = [s for s in samples if kind_of[s] in args.kind]
     if not samples:
         sys.exit(f"no samples with ground truth in {args.samples}")
+    repeat = 1 if args.orlo_only else args.repeat
 
     config = tempfile.mkdtemp(prefix="orlo-compare-")
     (pathlib.Path(config) / "orlo").mkdir()
@@ -122,98 +170,107 @@ def main():
     env = dict(os.environ, XDG_CONFIG_HOME=config)
     env.pop("OMP_THREAD_LIMIT", None)
     single_thread = dict(env, OMP_THREAD_LIMIT="1")
+    commands = {"orlo": lambda s: ([args.orlo, "scan", str(s), "--json"], env),
+                "tess": lambda s: ([args.tesseract, str(s), "-"], env),
+                "tess1": lambda s: ([args.tesseract, str(s), "-"], single_thread)}
+    if args.orlo_only:
+        commands = {"orlo": commands["orlo"]}
 
-    rows = []
-    totals = collections.defaultdict(float)
-    orlo_walls, tess_walls, single_walls = [], [], []
-    header = (f"{'image':<22} {'size':>9} | {'orlo R':>6} {'P':>5} {'F1':>5} {'CER':>5} "
-              f"{'lines':>5} {'s':>5} {'cpu':>5} | {'tess R':>6} {'P':>5} {'F1':>5} {'CER':>5} "
-              f"{'lines':>5} {'s':>5} {'cpu':>5} | {'ratio':>5} | {'obj':>3} {'icons':>5}")
+    results = []
+    header = (f"{'image':<20} {'size':>9} | {'orlo F1':>7} {'CER':>5} {'lines':>7} {'wall':>5} "
+              f"{'cpu':>5} | {'tess F1':>7} {'CER':>5} {'lines':>7} {'wall':>5} {'1-thr':>5} "
+              f"{'cpu1':>5} | {'obj':>3} {'icons':>5}")
     print(header)
     print("-" * len(header))
     for sample in samples:
-        truth = json.loads(sample.with_suffix(".json").read_text())
+        truth = truths[sample]
         truth_lines = truth["lines"]
         width, height = png_size(sample)
-        orlo_runs, tess_runs, single_runs = [], [], []
-        for _ in range(args.repeat):
-            orlo_runs.append(run_timed([args.orlo, "scan", str(sample), "--json"], env))
-            tess_runs.append(run_timed([args.tesseract, str(sample), "-"], env))
-            single_runs.append(run_timed([args.tesseract, str(sample), "-"], single_thread))
-        single_walls.append(statistics.median(r[1] for r in single_runs))
-        totals["singlecpu"] += statistics.median(r[2] for r in single_runs)
-        result = json.loads(orlo_runs[0][0])
-        orlo_lines, objects = [], []
-        for line in result["lines"]:
-            values = []
-            for item in line:
-                if item["value"] == "OBJECT":
-                    objects.append(item["boundingBox"])
-                else:
-                    values.append(item["value"])
-            if values:
-                orlo_lines.append(" ".join(values))
-        tess_lines = [line for line in tess_runs[0][0].splitlines() if line.strip()]
+        runs = {key: [] for key in commands}
+        # Paired runs: the commands take turns, so a busy moment hits them alike.
+        for _ in range(repeat):
+            for key, command in commands.items():
+                runs[key].append(run_timed(*command(sample)))
+        row = {"name": sample.stem, "kind": kind_of[sample], "size": f"{width}x{height}"}
+        for key in commands:
+            row[key + "wall"] = statistics.median(r[1] for r in runs[key])
+            row[key + "cpu"] = statistics.median(r[2] for r in runs[key])
+        orlo_lines, objects = orlo_lines_of(runs["orlo"][0][0])
+        if args.dump:
+            pathlib.Path(args.dump).mkdir(parents=True, exist_ok=True)
+            (pathlib.Path(args.dump) / f"{sample.stem}.txt").write_text("\n".join(orlo_lines))
+        row["orlo"] = scores(truth_lines, orlo_lines)
+        if "tess" in runs:
+            tess_lines = [line for line in runs["tess"][0][0].splitlines() if line.strip()]
+            row["tess"] = scores(truth_lines, tess_lines)
+        row["icons"] = covered_icons(truth.get("icons", []), objects, width, height)
+        row["icon_total"] = len(truth.get("icons", []))
+        row["objects"] = len(objects)
+        results.append(row)
 
-        row = {"name": sample.stem, "size": f"{width}x{height}"}
-        for key, lines, runs in (("orlo", orlo_lines, orlo_runs), ("tess", tess_lines, tess_runs)):
-            hits, expected, got = word_scores(truth_lines, lines)
-            recall = hits / expected if expected else 1.0
-            precision = hits / got if got else 1.0
-            f1 = 2 * recall * precision / (recall + precision) if recall + precision else 0.0
-            reference = normalised_text(truth_lines)
-            distance = edit_distance(reference, normalised_text(lines))
-            whole = whole_lines(truth_lines, lines)
-            wall = statistics.median(r[1] for r in runs)
-            cpu = statistics.median(r[2] for r in runs)
-            row[key] = (recall, precision, f1, distance / max(1, len(reference)), whole, wall, cpu)
-            totals[key + "hits"] += hits
-            totals[key + "expected"] += expected
-            totals[key + "got"] += got
-            totals[key + "distance"] += distance
-            totals[key + "chars"] += len(reference)
-            totals[key + "whole"] += whole
-            totals[key + "cpu"] += cpu
-        totals["lines"] += len(truth_lines)
-        totals["objects"] += len(objects)
-        icons = covered_icons(truth.get("icons", []), objects, width, height)
-        totals["icons"] += len(truth.get("icons", []))
-        totals["covered"] += icons
-        orlo_walls.append(row["orlo"][5])
-        tess_walls.append(row["tess"][5])
+        def cells(key):
+            r, p, f1, cer, whole = summary([row[key]])
+            return f"{f1:7.3f} {cer:5.3f} {row[key]['whole']:>3}/{row[key]['lines']:<3}"
+        line = (f"{row['name']:<20} {row['size']:>9} | {cells('orlo')} {row['orlowall']:5.2f} "
+                f"{row['orlocpu']:5.2f} | ")
+        if "tess" in row:
+            line += (f"{cells('tess')} {row['tesswall']:5.2f} {row['tess1wall']:5.2f} "
+                     f"{row['tess1cpu']:5.2f} | ")
+        else:
+            line += " " * 46 + "| "
+        print(line + f"{row['objects']:>3} {row['icons']:>2}/{row['icon_total']:<2}", flush=True)
 
-        def cells(v):
-            return (f"{v[0]:6.3f} {v[1]:5.3f} {v[2]:5.3f} {v[3]:5.3f} "
-                    f"{v[4]:>2}/{len(truth_lines):<2} {v[5]:5.2f} {v[6]:5.2f}")
-        print(f"{row['name']:<22} {row['size']:>9} | {cells(row['orlo'])} | {cells(row['tess'])} | "
-              f"{row['orlo'][5] / row['tess'][5]:5.2f} | {len(objects):>3} "
-              f"{icons:>2}/{len(truth.get('icons', [])):<2}")
-
+    print()
+    kinds = sorted(set(r["kind"] for r in results))
+    timed = "tess" in results[0]
+    header = (f"{'kind':<10} {'n':>2} | {'orlo R':>6} {'P':>5} {'F1':>5} {'CER':>5} {'lines':>5} | "
+              + (f"{'tess R':>6} {'P':>5} {'F1':>5} {'CER':>5} {'lines':>5} | "
+                 f"{'wall/1thr':>9} {'cpu/1thr':>8} {'wall/tess':>9}" if timed else ""))
+    print(header)
     print("-" * len(header))
-    for key, name in (("orlo", "orlo scan"), ("tess", "tesseract IMAGE -")):
-        recall = totals[key + "hits"] / totals[key + "expected"]
-        precision = totals[key + "hits"] / totals[key + "got"] if totals[key + "got"] else 1.0
-        f1 = 2 * recall * precision / (recall + precision) if recall + precision else 0.0
-        walls = orlo_walls if key == "orlo" else tess_walls
-        print(f"{name:<18} word recall {recall:.3f}  precision {precision:.3f}  F1 {f1:.3f}  "
-              f"CER {totals[key + 'distance'] / totals[key + 'chars']:.3f}  "
-              f"whole lines {int(totals[key + 'whole'])}/{int(totals['lines'])}  "
-              f"median time {statistics.median(walls):.2f} s  "
-              f"CPU total {totals[key + 'cpu']:.1f} s")
-    print(f"{'tesseract, 1 thread':<18} median time {statistics.median(single_walls):.2f} s  "
-          f"CPU total {totals['singlecpu']:.1f} s  (OMP_THREAD_LIMIT=1, same output)")
-    print(f"median time ratio orlo/tesseract: "
-          f"{statistics.median(orlo_walls) / statistics.median(tess_walls):.2f}  "
-          f"(median of per-image ratios "
-          f"{statistics.median(o / t for o, t in zip(orlo_walls, tess_walls)):.2f}); "
-          f"against tesseract with 1 thread: "
-          f"{statistics.median(orlo_walls) / statistics.median(single_walls):.2f}")
-    for name, walls in (("orlo scan", orlo_walls), ("tesseract", tess_walls)):
-        big = [w for w, s in zip(walls, samples) if png_size(s) == (1280, 800)]
-        if big:
-            print(f"{name} on 1280x800 windows: " + ", ".join(f"{w:.2f} s" for w in big))
-    print(f"OBJECT items: {int(totals['objects'])} on {len(samples)} images; icon-only buttons "
-          f"covered: {int(totals['covered'])}/{int(totals['icons'])}")
+
+    def kind_line(name, rows):
+        text = f"{name:<10} {len(rows):>2} | " + " ".join(
+            f"{v:{w}.3f}" for v, w in zip(summary([r["orlo"] for r in rows]), (6, 5, 5, 5, 5)))
+        if timed:
+            text += " | " + " ".join(
+                f"{v:{w}.3f}" for v, w in zip(summary([r["tess"] for r in rows]),
+                                              (6, 5, 5, 5, 5)))
+            text += (f" | {statistics.median(r['orlowall'] / r['tess1wall'] for r in rows):9.2f}"
+                     f" {statistics.median(r['orlocpu'] / r['tess1cpu'] for r in rows):8.2f}"
+                     f" {statistics.median(r['orlowall'] / r['tesswall'] for r in rows):9.2f}")
+        print(text)
+    for kind in kinds:
+        kind_line(kind, [r for r in results if r["kind"] == kind])
+    print("-" * len(header))
+    kind_line("all", results)
+    rendered = [r for r in results if r["kind"] != "widgets"]
+    if rendered and len(rendered) != len(results):
+        kind_line("rendered", rendered)
+    worst = min(kinds, key=lambda k: summary([r["orlo"] for r in results if r["kind"] == k])[2])
+    print(f"weakest kind for orlo: {worst}")
+    print()
+    for key, name in (("orlo", "orlo scan"), ("tess", "tesseract IMAGE -"),
+                      ("tess1", "OMP_THREAD_LIMIT=1 tesseract")):
+        if key + "wall" not in results[0]:
+            continue
+        print(f"{name:<29} median wall {statistics.median(r[key + 'wall'] for r in results):.2f} s"
+              f"  median CPU {statistics.median(r[key + 'cpu'] for r in results):.2f} s"
+              f"  CPU total {sum(r[key + 'cpu'] for r in results):.1f} s")
+    if timed:
+        print("orlo against single-threaded tesseract, medians of per-image ratios: wall "
+              f"{statistics.median(r['orlowall'] / r['tess1wall'] for r in results):.2f}, CPU "
+              f"{statistics.median(r['orlocpu'] / r['tess1cpu'] for r in results):.2f}; against "
+              f"plain tesseract: wall "
+              f"{statistics.median(r['orlowall'] / r['tesswall'] for r in results):.2f}, CPU "
+              f"{statistics.median(r['orlocpu'] / r['tesscpu'] for r in results):.2f}")
+    for row in results:
+        if row["size"] == "1280x800" and timed:
+            print(f"1280x800 {row['name']}: orlo {row['orlowall']:.2f} s, tesseract "
+                  f"{row['tesswall']:.2f} s, 1 thread {row['tess1wall']:.2f} s")
+    print(f"OBJECT items: {sum(r['objects'] for r in results)} on {len(results)} images; "
+          f"icon-only buttons covered: {sum(r['icons'] for r in results)}/"
+          f"{sum(r['icon_total'] for r in results)}")
 
 
 if __name__ == "__main__":

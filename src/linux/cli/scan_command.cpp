@@ -73,7 +73,7 @@ int runScanCommand(int argumentCount, char** arguments) {
         std::nullopt, [] { return false; }, stderr);
     QuietLogger quiet;
     // The engines load while the picture is decoded and its runs are found.
-    TesseractRecognizer texts;
+    TesseractRecognizer texts({.othersOnDemand = true});
     texts.startLoading();
     std::string refusal;
     const auto image = loadImageFile(file, &refusal);

@@ -20,15 +20,26 @@ EngineThreads::~EngineThreads() {
 }
 
 void EngineThreads::start() {
+    startUpTo(count_);
+}
+
+void EngineThreads::startFirst() {
+    startUpTo(1);
+}
+
+void EngineThreads::startUpTo(std::size_t engines) {
     const std::lock_guard lock(mutex_);
-    if (!threads_.empty()) return;
-    for (std::size_t i = 0; i < count_; ++i) threads_.emplace_back([this] { work(); });
+    while (threads_.size() < engines) threads_.emplace_back([this] { work(); });
 }
 
 bool EngineThreads::waitUntilReady() {
-    start();
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return loaded_ > 0 || finishedLoading_ == count_; });
+    if (threads_.empty()) {
+        lock.unlock();
+        start();
+        lock.lock();
+    }
+    changed_.wait(lock, [this] { return loaded_ > 0 || finishedLoading_ == threads_.size(); });
     return loaded_ > 0;
 }
 

@@ -29,6 +29,9 @@ class EngineThreads {
 
     // Starts the threads and the loading of their engines, once; returns at once.
     void start();
+    // Starts only the first thread and its engine, for a caller that decides later whether
+    // the others repay their loading; `start` adds them.
+    void startFirst();
     // Start them if need be and wait until the first engine can read, or until every engine
     // has loaded; false when no engine could be loaded.
     bool waitUntilReady();
@@ -41,6 +44,7 @@ class EngineThreads {
     void forEach(std::size_t count, const Job& job);
 
   private:
+    void startUpTo(std::size_t engines);
     void work();
 
     const std::string language_;
@@ -56,8 +60,8 @@ class EngineThreads {
     std::size_t jobCount_ = 0;
     std::size_t nextIndex_ = 0;
     std::size_t jobsDone_ = 0;
-    std::size_t batch_ = 0;  // counts batches, so a thread takes part in each only once
-    std::vector<std::thread> threads_;
+    std::size_t batch_ = 0;             // counts batches, so a thread takes part in each only once
+    std::vector<std::thread> threads_;  // guarded by mutex_
 };
 
 }  // namespace orlo::linux_backend

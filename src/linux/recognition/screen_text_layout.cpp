@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <numeric>
 
 #include <opencv2/imgproc.hpp>
 
@@ -13,15 +14,15 @@ namespace {
 // grey placeholder and disabled texts still clear it.
 constexpr int kEdgeStep = 40;
 // Straight strokes at least this long are borders, separators or grid lines: no glyph of
-// ordinary screen text has one.
-constexpr int kBorderLengthX = 25;
-constexpr int kBorderLengthY = 30;
+// screen text up to a dashboard's big figures (about 60 px) has one.
+constexpr int kBorderLengthX = 40;
+constexpr int kBorderLengthY = 48;
 // Glyph clusters of one line differ in height by less than this factor unless the smaller
 // one is punctuation inside the larger one's extent; a field's border beside its text
 // differs by more.
 constexpr double kMaxHeightRatio = 1.6;
 // A thin vertical stroke this much taller than the glyphs beside it does not join them.
-constexpr double kMaxBarRatio = 1.25;
+constexpr double kMaxBarRatio = 1.55;
 // Runs narrower than this share of their height are lone strokes: borders, the text cursor.
 constexpr double kMinRunAspect = 0.25;
 // Neighbouring clusters join into one run while the gap stays below this share of the line
@@ -57,10 +58,14 @@ bool canJoin(const cv::Rect& run, const cv::Rect& next) {
     if (span > kMaxSpanGrowth * tallest) return false;
     const cv::Rect& smaller = run.height < next.height ? run : next;
     const cv::Rect& larger = run.height < next.height ? next : run;
-    // Punctuation: a compact mark well inside the line's height (a period, a quote, a hyphen).
-    const bool punctuation = smaller.y >= larger.y && bottom(smaller) <= bottom(larger) &&
-                             smaller.height < 0.6 * larger.height &&
-                             smaller.width <= 1.5 * smaller.height + 2;
+    // Punctuation: a compact mark within the line's height (a period, a quote, a hyphen, a
+    // minus, a degree sign that reaches a little higher than the figures) or hanging a little
+    // below its baseline (a comma, a semicolon).
+    const bool punctuation =
+        smaller.y >= larger.y - 0.1 * larger.height &&
+        bottom(smaller) <= bottom(larger) + 0.3 * larger.height &&
+        smaller.height < 0.6 * larger.height &&
+        smaller.width <= std::max(1.5 * smaller.height + 2, 0.7 * larger.height);
     if (!punctuation && larger.height > kMaxHeightRatio * smaller.height) return false;
     // A lone stroke taller than the text beside it is a field's edge or a separator.
     const auto bar = [](const cv::Rect& r) { return r.width <= 5 && r.height > 3 * r.width; };
@@ -99,6 +104,109 @@ std::vector<Cluster> joinAlongLines(std::vector<Cluster> clusters) {
         run.labels.insert(run.labels.end(), cluster.labels.begin(), cluster.labels.end());
     }
     return runs;
+}
+
+// An icon beside a label: a shape about as wide as tall (a word
+// with a descender beside one without is wider), clearly taller than every glyph of the
+// label and set apart by more than a letter gap. Tesseract
+// reads it as a stray letter and, worse, misreads the label's first letters beside it.
+constexpr double kIconHeightRatio = 1.2;
+constexpr double kIconMinAspect = 0.66;
+constexpr double kIconMaxAspect = 1.3;
+constexpr double kIconGap = 0.15;
+
+// Takes the icons out of a run; the labels of the glyphs that remain.
+std::vector<int> withoutIcons(const std::vector<int>& labels, const cv::Mat& stats) {
+    struct Unit {
+        cv::Rect box;
+        std::vector<int> labels;
+    };
+    std::vector<std::pair<cv::Rect, int>> boxes;
+    for (int label : labels)
+        boxes.push_back(
+            {cv::Rect(stats.at<int>(label, cv::CC_STAT_LEFT), stats.at<int>(label, cv::CC_STAT_TOP),
+                      stats.at<int>(label, cv::CC_STAT_WIDTH),
+                      stats.at<int>(label, cv::CC_STAT_HEIGHT)),
+             label});
+    std::sort(boxes.begin(), boxes.end(),
+              [](const auto& a, const auto& b) { return a.first.x < b.first.x; });
+    // Clusters that overlap horizontally are parts of one glyph or one shape.
+    std::vector<Unit> units;
+    for (const auto& [box, label] : boxes) {
+        if (!units.empty() && box.x <= right(units.back().box)) {
+            units.back().box |= box;
+            units.back().labels.push_back(label);
+        } else {
+            units.push_back({box, {label}});
+        }
+    }
+    if (units.size() < 2) return labels;
+    std::vector<int> heights;
+    for (const Unit& unit : units) heights.push_back(unit.box.height);
+    // In a toolbar every other unit is an icon: the lower third of the heights is text.
+    const std::size_t third = (heights.size() - 1) / 3;
+    std::nth_element(heights.begin(), heights.begin() + third, heights.end());
+    const int usual = heights[third];
+    // The measure is the glyphs beside the icon and, in a longer run (a toolbar's buttons,
+    // each an icon and its label), the run's usual glyph height.
+    const auto isIcon = [&](std::size_t index) {
+        const cv::Rect& box = units[index].box;
+        if (box.width < kIconMinAspect * box.height || box.width > kIconMaxAspect * box.height)
+            return false;
+        const bool first = index == 0;
+        const bool last = index + 1 == units.size();
+        const int leftGap = first ? box.height : box.x - right(units[index - 1].box);
+        const int rightGap = last ? box.height : units[index + 1].box.x - right(box);
+        if (std::min(leftGap, rightGap) < kIconGap * box.height) return false;
+        int tallestOther = units.size() > 2 ? usual : 0;
+        if (!first) tallestOther = std::max(tallestOther, units[index - 1].box.height);
+        if (!last) tallestOther = std::max(tallestOther, units[index + 1].box.height);
+        return box.height >= kIconHeightRatio * tallestOther;
+    };
+    std::vector<int> kept;
+    for (std::size_t i = 0; i < units.size(); ++i)
+        if (!isIcon(i)) kept.insert(kept.end(), units[i].labels.begin(), units[i].labels.end());
+    return kept;
+}
+
+// Outlines around smaller shapes (a round avatar around its initials, a badge's or a
+// button's border) are frames, not glyphs: cut into stacked lines they read as letters.
+constexpr double kFrameContent = 0.45;
+constexpr double kFrameCentring = 0.12;
+// A counter (the hole of a degree sign or an "o") has its glyph's shape.
+constexpr double kCounterLikeness = 0.25;
+
+void dropFrames(std::vector<Cluster>& clusters) {
+    std::vector<std::size_t> byLeft(clusters.size());
+    std::iota(byLeft.begin(), byLeft.end(), 0);
+    std::sort(byLeft.begin(), byLeft.end(),
+              [&](std::size_t a, std::size_t b) { return clusters[a].box.x < clusters[b].box.x; });
+    std::vector<bool> frame(clusters.size(), false);
+    for (std::size_t i = 0; i < byLeft.size(); ++i) {
+        const cv::Rect& outer = clusters[byLeft[i]].box;
+        if (outer.height < 2 * kMinRunHeight) continue;
+        for (std::size_t j = i + 1; j < byLeft.size(); ++j) {
+            const cv::Rect& inner = clusters[byLeft[j]].box;
+            if (inner.x >= right(outer)) break;
+            // A glyph's counters (in "8", "%", "B") sit above and below its middle, and an
+            // "O"'s fills most of it and has its shape; a frame's content is small and centred.
+            const double middle = inner.y + inner.height / 2.0 - (outer.y + outer.height / 2.0);
+            const double centre = inner.x + inner.width / 2.0 - (outer.x + outer.width / 2.0);
+            const double innerAspect = static_cast<double>(inner.width) / inner.height;
+            const double outerAspect = static_cast<double>(outer.width) / outer.height;
+            const bool counter =
+                std::abs(innerAspect - outerAspect) < kCounterLikeness * outerAspect;
+            if (!counter && inner.y > outer.y && bottom(inner) < bottom(outer) &&
+                right(inner) < right(outer) && inner.height < kFrameContent * outer.height &&
+                std::abs(middle) < kFrameCentring * outer.height &&
+                std::abs(centre) < 2 * kFrameCentring * outer.width) {
+                frame[byLeft[i]] = true;
+                break;
+            }
+        }
+    }
+    std::size_t index = 0;
+    std::erase_if(clusters, [&](const Cluster&) { return frame[index++]; });
 }
 
 // The grey value below which the given share of the histogram lies.
@@ -248,6 +356,7 @@ std::vector<TextRun> findTextRuns(const cv::Mat& gray) {
         if (stats.at<int>(label, cv::CC_STAT_AREA) < 4 || box.height > tallestGlyph) continue;
         clusters.push_back({box, {label}});
     }
+    dropFrames(clusters);
     // Two passes: the second joins runs that began apart, e.g. after a taller first glyph.
     auto joined = joinAlongLines(joinAlongLines(std::move(clusters)));
 
@@ -257,6 +366,16 @@ std::vector<TextRun> findTextRuns(const cv::Mat& gray) {
         return box.height >= kMinRunHeight && box.area() >= kMinRunArea &&
                box.width >= kMinRunAspect * box.height;
     };
+    for (auto& cluster : joined) {
+        const auto kept = withoutIcons(cluster.labels, stats);
+        if (kept.size() == cluster.labels.size()) continue;
+        cluster.labels = kept;
+        cluster.box = cv::Rect();
+        for (int label : kept)
+            cluster.box |= cv::Rect(
+                stats.at<int>(label, cv::CC_STAT_LEFT), stats.at<int>(label, cv::CC_STAT_TOP),
+                stats.at<int>(label, cv::CC_STAT_WIDTH), stats.at<int>(label, cv::CC_STAT_HEIGHT));
+    }
     for (std::size_t i = 0; i < joined.size(); ++i) {
         const Cluster& cluster = joined[i];
         const cv::Rect& box = cluster.box;

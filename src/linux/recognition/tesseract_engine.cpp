@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 
 #include <tesseract/resultiterator.h>
 
@@ -20,6 +21,17 @@ constexpr float kMinStrokeWordConfidence = 90.0f;
 constexpr std::size_t kShortWord = 3;
 constexpr float kMinLoneShortWordConfidence = 65.0f;
 constexpr float kMinLoneCharacterConfidence = 93.0f;
+// Words this far from both neighbours, in shares of their height, stand alone.
+constexpr double kLoneGap = 0.6;
+constexpr double kLoneGapToUsual = 1.5;
+// A gap below this share of the line's usual word space is no word space.
+constexpr double kFalseSpace = 0.45;
+// Tesseract is this sure of a word it read well.
+constexpr float kSureWordConfidence = 60.0f;
+// Alone, these are arrows, chevrons, menus, stars and magnifiers drawn as icons, or the
+// edges of badges, which Tesseract reads with full certainty; screen text does not set
+// them apart.
+constexpr const char* kIconSymbols = "<>=@*[]";
 // Words split into separate observations where their gap is wider than this share of the
 // text height: a toolbar's buttons, a label and its value, table columns.
 constexpr double kSplitGap = 1.0;
@@ -69,9 +81,86 @@ void trimCursorBars(Word& word) {
 
 bool likelyLoneWord(const Word& word) {
     if (word.symbols.size() > kShortWord) return true;
+    if (word.symbols.size() == 1 && word.text.find_first_not_of(kIconSymbols) == std::string::npos)
+        return false;
     if (word.symbols.size() == 1 && !std::isdigit(static_cast<unsigned char>(word.text[0])))
         return word.confidence >= kMinLoneCharacterConfidence;
     return word.confidence >= kMinLoneShortWordConfidence;
+}
+
+int gapBetween(const Word& left, const Word& right) {
+    return right.box.x - (left.box.x + left.box.width);
+}
+
+// The usual gap between the words of a line: a word space, wide in monospaced text. Nothing
+// when the line has too few gaps to tell.
+std::optional<double> usualWordGap(const std::vector<Word>& words) {
+    if (words.size() < 4) return std::nullopt;
+    std::vector<int> gaps;
+    for (std::size_t i = 1; i < words.size(); ++i)
+        gaps.push_back(gapBetween(words[i - 1], words[i]));
+    // Wider gaps part columns and buttons; the narrower third are word spaces.
+    const std::size_t third = (gaps.size() - 1) / 3;
+    std::nth_element(gaps.begin(), gaps.begin() + third, gaps.end());
+    return gaps[third];
+}
+
+// A short word set apart from its neighbours on both sides, as an icon beside a label or
+// between buttons is, has to be read as surely as a word standing alone.
+void dropDoubtfulLoneWords(std::vector<Word>& words, std::optional<double> usual) {
+    std::vector<bool> keep(words.size(), true);
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const double apart =
+            std::max(kLoneGap * words[i].box.height, usual ? kLoneGapToUsual * *usual : 0.0);
+        const bool leftApart = i == 0 || gapBetween(words[i - 1], words[i]) > apart;
+        const bool rightApart = i + 1 == words.size() || gapBetween(words[i], words[i + 1]) > apart;
+        keep[i] = !(leftApart && rightApart) || likelyLoneWord(words[i]);
+    }
+    std::size_t i = 0;
+    std::erase_if(words, [&](const Word&) { return !keep[i++]; });
+}
+
+// Tesseract takes the wide side bearings of a monospaced full stop or colon, or a hyphen's,
+// for a word space ("notes. txt"); a gap much narrower than the line's word spaces is none.
+void joinFalselySplitWords(std::vector<Word>& words, std::optional<double> usual) {
+    if (!usual || *usual <= 0) return;
+    std::vector<Word> joined;
+    for (auto& word : words) {
+        if (!joined.empty() && gapBetween(joined.back(), word) < kFalseSpace * *usual) {
+            Word& last = joined.back();
+            last.text += word.text;
+            last.box |= word.box;
+            last.confidence = std::min(last.confidence, word.confidence);
+            last.symbols.insert(last.symbols.end(), word.symbols.begin(), word.symbols.end());
+        } else {
+            joined.push_back(std::move(word));
+        }
+    }
+    words = std::move(joined);
+}
+
+// An icon at either end of a label reads as one symbol (a plus, a star, an arrow) set apart
+// from the words, and drags Tesseract's certainty about the words beside it down.
+std::optional<cv::Rect> iconBesideDoubtfulLabel(const std::vector<std::vector<Word>>& lines) {
+    if (lines.size() != 1 || lines[0].size() < 2) return std::nullopt;
+    const auto& words = lines[0];
+    const auto symbol = [](const Word& word) {
+        return word.symbols.size() == 1 && !std::isalnum(static_cast<unsigned char>(word.text[0]));
+    };
+    const auto doubtful = [](auto begin, auto end) {
+        return std::any_of(begin, end,
+                           [](const Word& word) { return word.confidence < kSureWordConfidence; });
+    };
+    const auto apart = [](const Word& left, const Word& right) {
+        return right.box.x - (left.box.x + left.box.width) > kLoneGap * left.box.height;
+    };
+    if (symbol(words.front()) && apart(words[0], words[1]) &&
+        doubtful(words.begin() + 1, words.end()))
+        return words.front().box;
+    if (symbol(words.back()) && apart(words[words.size() - 2], words.back()) &&
+        doubtful(words.begin(), words.end() - 1))
+        return words.back().box;
+    return std::nullopt;
 }
 
 std::vector<std::vector<Word>> splitAtWideGaps(std::vector<Word> words) {
@@ -116,6 +205,21 @@ std::shared_ptr<const TextObservation> observe(const std::vector<Word>& phrase, 
     return std::make_shared<TesseractTextObservation>(std::move(text), pieces, width, height);
 }
 
+// Leaves out what Tesseract doubts, and what is a border or an icon rather than a word.
+void keepLikelyWords(std::vector<std::vector<Word>>& lines) {
+    for (auto& words : lines) {
+        // Measured before doubtful words leave gaps of their own.
+        const auto usual = usualWordGap(words);
+        std::erase_if(words, [](const Word& word) {
+            return word.confidence < kMinWordConfidence || onlyBars(word.text) ||
+                   (onlyStrokes(word.text) && word.confidence < kMinStrokeWordConfidence);
+        });
+        joinFalselySplitWords(words, usual);
+        dropDoubtfulLoneWords(words, usual);
+    }
+    std::erase_if(lines, [](const std::vector<Word>& words) { return words.empty(); });
+}
+
 // The words Tesseract reads in the crop, one list per text line, in image pixels.
 std::vector<std::vector<Word>> readLines(tesseract::TessBaseAPI& api, const ReadableCrop& crop) {
     api.SetImage(crop.image.data, crop.image.cols, crop.image.rows, 1,
@@ -153,13 +257,10 @@ std::vector<std::vector<Word>> readLines(tesseract::TessBaseAPI& api, const Read
         } while (!symbols.IsAtFinalElement(tesseract::RIL_WORD, tesseract::RIL_SYMBOL) &&
                  symbols.Next(tesseract::RIL_SYMBOL));
         trimCursorBars(word);
-        if (word.text.empty() || word.confidence < kMinWordConfidence) continue;
-        if (onlyBars(word.text)) continue;
-        if (onlyStrokes(word.text) && word.confidence < kMinStrokeWordConfidence) continue;
+        if (word.text.empty()) continue;
         line.push_back(std::move(word));
     } while (it->Next(tesseract::RIL_WORD));
     if (!line.empty()) lines.push_back(std::move(line));
-    if (lines.size() == 1 && lines[0].size() == 1 && !likelyLoneWord(lines[0][0])) lines.clear();
     return lines;
 }
 
@@ -187,7 +288,18 @@ TesseractEngine::~TesseractEngine() = default;
 std::vector<std::shared_ptr<const TextObservation>> TesseractEngine::read(const ReadableCrop& crop,
                                                                           cv::Size imageSize) {
     std::vector<std::shared_ptr<const TextObservation>> observations;
-    for (auto& words : readLines(*api_, crop))
+    auto lines = readLines(*api_, crop);
+    if (const auto icon = iconBesideDoubtfulLabel(lines)) {
+        // Read again without the icon; the label alone reads surely.
+        ReadableCrop label{crop.image.clone(), crop.origin, crop.scale};
+        const cv::Rect inCrop((icon->x - crop.origin.x) * crop.scale,
+                              (icon->y - crop.origin.y) * crop.scale, icon->width * crop.scale,
+                              icon->height * crop.scale);
+        label.image(inCrop & cv::Rect(0, 0, label.image.cols, label.image.rows)).setTo(255);
+        lines = readLines(*api_, label);
+    }
+    keepLikelyWords(lines);
+    for (auto& words : lines)
         for (auto& phrase : splitAtWideGaps(std::move(words)))
             observations.push_back(observe(phrase, imageSize.width, imageSize.height));
     return observations;

@@ -20,6 +20,12 @@ constexpr int kMaxScale = 4;
 // Paper added around the picture before its runs are found.
 constexpr int kEdgePadding = 4;
 constexpr std::size_t kMostEngines = 2;
+// Loading an engine costs about as much as reading a hundred glyph cells. A second engine
+// always costs that much processor time more and shortens the wait only on a quiet machine,
+// so a one-shot scan loads it only for a picture with much text (measured on the sample set:
+// a dialog holds 70 to 130 cells, a busy 1280x800 window 300 to 600, a table of small
+// text 1100).
+constexpr double kCellsWorthAnotherEngine = 400;
 
 int chosenScale(int requested, int lineHeight) {
     if (requested > 0) return requested;
@@ -28,7 +34,23 @@ int chosenScale(int requested, int lineHeight) {
     return std::clamp(scale, 1, kMaxScale);
 }
 
+// About how many glyphs the runs hold: Tesseract's line reader works through a run in
+// steps of a fixed share of its height.
+double glyphCells(const std::vector<TextRun>& runs) {
+    double cells = 0;
+    for (const TextRun& run : runs)
+        cells += static_cast<double>(run.box.width) / std::max(1, run.lineHeight);
+    return cells;
+}
+
 }  // namespace
+
+void TesseractRecognizer::startLoading() {
+    if (options_.othersOnDemand)
+        engines_.startFirst();
+    else
+        engines_.start();
+}
 
 std::size_t TesseractRecognizer::defaultEngines() {
     return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMostEngines);
@@ -40,11 +62,10 @@ TesseractRecognizer::TesseractRecognizer(Options options)
 
 std::optional<std::vector<std::shared_ptr<const TextObservation>>>
 TesseractRecognizer::recognizeText(const Image& image) {
-    if (!engines_.waitUntilReady()) return std::nullopt;
     std::vector<std::shared_ptr<const TextObservation>> observations;
     if (image.empty() ||
         image.pixels.size() < image.stride * static_cast<std::size_t>(image.height))
-        return observations;
+        return engines_.waitUntilReady() ? std::optional(observations) : std::nullopt;
 
     cv::Mat rgba(image.height, image.width, CV_8UC4, const_cast<std::uint8_t*>(image.pixels.data()),
                  image.stride);
@@ -52,6 +73,9 @@ TesseractRecognizer::recognizeText(const Image& image) {
     cv::cvtColor(rgba, gray, cv::COLOR_RGBA2GRAY);
     const cv::Mat page = withPaperBorder(gray, kEdgePadding);
     const std::vector<TextRun> runs = findTextRuns(page);
+    if (options_.othersOnDemand && glyphCells(runs) > kCellsWorthAnotherEngine) engines_.start();
+    // The runs are found while the first engine loads.
+    if (!engines_.waitUntilReady()) return std::nullopt;
 
     // The largest runs go first, so that no engine is left with a long one at the end.
     std::vector<std::size_t> order(runs.size());

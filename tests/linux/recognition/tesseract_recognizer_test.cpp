@@ -89,6 +89,39 @@ TEST(TesseractRecognizer, WideGapsSeparateObservationsAndFieldBordersStayOut) {
     EXPECT_EQ(texts, (std::vector<std::string>{"User name:", "Margaret Hamilton", "Help"}));
 }
 
+// Dashboards set figures large: their ones and commas are glyphs, not borders or specks.
+TEST(TesseractRecognizer, LargeFiguresKeepTheirOnesCommasAndMinus) {
+    for (const char* figure : {"11,480", "-14°", "$1,204"}) {
+        for (const int pixelSize : {40, 56}) {
+            PaintedScreen screen(420, 110, Qt::white);
+            screen.text(figure, {30, 80}, pixelSize, QColor(30, 30, 30), true);
+            TesseractRecognizer recognizer;
+            std::vector<std::string> texts;
+            for (const auto& observation : read(recognizer, screen.image()))
+                texts.push_back(observation->bestString());
+            EXPECT_EQ(texts, std::vector<std::string>{figure}) << "size " << pixelSize;
+        }
+    }
+}
+
+// Icons beside labels and between buttons are shapes, not letters; nor do they spoil the
+// label's first letters.
+TEST(TesseractRecognizer, IconsBesideLabelsAreNotReadAsLetters) {
+    PaintedScreen screen(560, 120, Qt::white);
+    screen.icon({20, 24, 18, 18}, QColor(90, 90, 90));
+    screen.text("Home", {46, 39}, 13, Qt::black);
+    screen.icon({140, 24, 18, 18}, QColor(40, 110, 200));
+    screen.text("Trash", {166, 39}, 13, Qt::black);
+    screen.text("Downloads", {20, 89}, 13, Qt::black);
+    screen.icon({110, 76, 16, 16}, QColor(90, 90, 90));
+    screen.text("Sound and input", {300, 39}, 13, Qt::black);
+    TesseractRecognizer recognizer;
+    std::vector<std::string> texts;
+    for (const auto& observation : read(recognizer, screen.image()))
+        texts.push_back(observation->bestString());
+    EXPECT_EQ(texts, (std::vector<std::string>{"Home", "Trash", "Sound and input", "Downloads"}));
+}
+
 TEST(TesseractRecognizer, CharacterBoxesRunLeftToRightInsideTheWord) {
     PaintedScreen screen(300, 70, Qt::white);
     screen.text("Quarterly", {20, 45}, 14, Qt::black);
@@ -186,6 +219,27 @@ TEST(TesseractRecognizer, ReadingStartsNoThreadsBesideTheEngines) {
     ASSERT_TRUE(recognizer.prepare());
     EXPECT_FALSE(read(recognizer, screen.image()).empty());
     EXPECT_EQ(threadsOfThisProcess(), before + 2);
+}
+
+// A one-shot scan mostly pays for loading: a second engine loads only for much text.
+TEST(TesseractRecognizer, OthersOnDemandLoadASecondEngineOnlyForMuchText) {
+    PaintedScreen dialog(420, 120, Qt::white);
+    dialog.text("Save changes before closing?", {20, 60}, 14, Qt::black);
+    PaintedScreen page(1000, 760, Qt::white);
+    for (int line = 0; line < 34; ++line)
+        page.text("Quarterly figures for every office, region and product line",
+                  {20, 22 + line * 21}, 14, Qt::black);
+    // OpenCV's own worker pool starts on its first parallel loop and stays; it is not ours.
+    cv::parallel_for_(cv::Range(0, 64), [](const cv::Range&) {});
+    TesseractRecognizer recognizer({.engines = 2, .othersOnDemand = true});
+    const std::size_t before = threadsOfThisProcess();
+    recognizer.startLoading();
+    EXPECT_EQ(read(recognizer, dialog.image()).size(), 1u);
+    EXPECT_EQ(threadsOfThisProcess(), before + 1);
+    EXPECT_EQ(read(recognizer, page.image()).size(), 34u);
+    EXPECT_EQ(threadsOfThisProcess(), before + 2);
+    EXPECT_TRUE(recognizer.prepare());
+    EXPECT_EQ(recognizer.loadedEngines(), 2u);
 }
 
 TEST(TesseractRecognizer, MissingLanguageModelFailsTheRequest) {
