@@ -113,7 +113,7 @@ std::vector<Cluster> joinAlongLines(std::vector<Cluster> clusters) {
 constexpr double kIconHeightRatio = 1.2;
 constexpr double kIconMinAspect = 0.66;
 constexpr double kIconMaxAspect = 1.3;
-constexpr double kIconGap = 0.15;
+constexpr double kIconGap = 0.25;
 
 // Takes the icons out of a run; the labels of the glyphs that remain.
 std::vector<int> withoutIcons(const std::vector<int>& labels, const cv::Mat& stats) {
