@@ -621,6 +621,10 @@ int main(int argc, char** argv) {
         spec.build(scene, root.get());
         root->resize(spec.size);
         root->setFixedSize(spec.size);
+        // The root holds the focus, so no field shows a caret, whose blinking would make
+        // the same scene render two ways.
+        root->setFocusPolicy(Qt::StrongFocus);
+        root->setFocus();
         root->show();
         for (int i = 0; i < 5; ++i) QApplication::processEvents();
         const QImage shot = root->grab().toImage();
