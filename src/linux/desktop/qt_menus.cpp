@@ -15,6 +15,20 @@ namespace {
 
 constexpr const char* kMenuName = "Orlo";
 
+// Keeps a menu open when Alt is pressed in it. A Qt menu closes on Alt, as a menu bar's menu
+// gives the keyboard back to its bar; but the hot key that pops the menu up holds Alt, and while
+// the accessibility registry is asked about each key of an Orlo window, the hot key's own Alt
+// press can reach the menu after it opened.
+class AltKeepsMenuOpen final : public QObject {
+  public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress &&
+            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Alt)
+            return true;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 bool isOurs(std::uint32_t window) {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         if (widget->internalWinId() == window) return true;
@@ -54,11 +68,15 @@ std::optional<MenuActionId> QtMenus::popUp(const MenuTree& tree) {
     const std::optional<std::uint32_t> active = X11ActiveWindow::current();
     const std::uint32_t previous = active && !isOurs(*active) ? *active : 0;  // 0: none
 
+    AltKeepsMenuOpen altKeepsMenuOpen;  // outlives the menus it watches
     QMenu menu;
     menu.setTitle(kMenuName);
     menu.setAccessibleName(kMenuName);
     std::optional<MenuActionId> answer;
     fillMenu(menu, tree, [&answer](MenuActionId id) { answer = id; });
+    menu.installEventFilter(&altKeepsMenuOpen);
+    for (QMenu* submenu : menu.findChildren<QMenu*>())
+        submenu->installEventFilter(&altKeepsMenuOpen);
     // Orca learns of a menu only from the focus of one of its items, so the first item is
     // selected as soon as the menu shows, the way Down selects it: setActiveAction would also
     // open its submenu.
