@@ -11,6 +11,7 @@
 #include "fakes/memory_secret_store.hpp"
 #include "fakes/queue_main_thread.hpp"
 #include "fakes/recording_logger.hpp"
+#include "fakes/recording_speech.hpp"
 
 namespace orlo {
 namespace {
@@ -18,11 +19,12 @@ namespace {
 struct ApiKeyStoreTest : ::testing::Test {
     fakes::QueueMainThread mainThread;
     fakes::RecordingLogger logger;
+    fakes::RecordingSpeech speech;
     fakes::MemoryPreferences preferences;
     fakes::MemorySecretStore secrets;
     fakes::ManualTaskRunner keyring;
     Settings settings{preferences, logger};
-    ApiKeyStore apiKeys{secrets, keyring, mainThread, settings, logger};
+    ApiKeyStore apiKeys{secrets, keyring, mainThread, settings, speech, logger};
 
     void keyringAnswers() {
         keyring.runAll();
@@ -40,7 +42,7 @@ TEST_F(ApiKeyStoreTest, StoredKeyArrivesOnTheMainThreadOnlyWhenItIsUtf8) {
          {Case{{'s', 'k', '-', '1'}, "sk-1", false}, Case{{0xC0, 0xAF}, "", true}}) {
         fakes::RecordingLogger log;
         Settings fresh{preferences, log};
-        ApiKeyStore store{secrets, keyring, mainThread, fresh, log};
+        ApiKeyStore store{secrets, keyring, mainThread, fresh, speech, log};
         secrets.secrets[kApiKeyAccount] = c.stored;
         store.load();
         EXPECT_EQ(fresh.apiKey, "") << "nothing before the keyring has answered";
@@ -86,8 +88,28 @@ TEST_F(ApiKeyStoreTest, KeyTypedBeforeTheStoredOneArrivesWins) {
     EXPECT_TRUE(logger.contains(kApiKeyStored));
 }
 
+// A keyring that is gone (stopped, locked, refusing): the key still serves this run, and the
+// user hears that it will not be there after a restart.
+TEST_F(ApiKeyStoreTest, KeyTheKeyringDidNotKeepIsUsedAndTheFailureIsSaid) {
+    secrets.failing = true;
+    apiKeys.store("sk-kept-in-memory");
+    keyringAnswers();
+    EXPECT_EQ(settings.apiKey, "sk-kept-in-memory");
+    EXPECT_TRUE(logger.contains(std::string(kApiKeyStoreFailed) + "-1"));
+    EXPECT_EQ(speech.mustHear(), std::vector<std::string>{kApiKeyNotKept});
+    for (const auto& message : logger.messages())
+        EXPECT_EQ(message.find("sk-kept"), std::string::npos) << message;
+
+    secrets.failing = false;  // the keyring is back
+    apiKeys.store("sk-kept-in-memory");
+    keyringAnswers();
+    EXPECT_TRUE(logger.contains(kApiKeyStored));
+    EXPECT_EQ(speech.mustHear().size(), 1u);
+}
+
 TEST_F(ApiKeyStoreTest, KeyringAnswerAfterTheStoreIsGoneIsDropped) {
-    auto store = std::make_unique<ApiKeyStore>(secrets, keyring, mainThread, settings, logger);
+    auto store =
+        std::make_unique<ApiKeyStore>(secrets, keyring, mainThread, settings, speech, logger);
     store->store("sk-late");
     keyring.runAll();
     store.reset();
@@ -110,11 +132,12 @@ TEST(ApiKeyStoreThreads, HungKeyringDoesNotHoldUpTheMainThread) {
     } secrets;
     fakes::QueueMainThread mainThread;
     fakes::RecordingLogger logger;
+    fakes::RecordingSpeech speech;
     fakes::MemoryPreferences preferences;
     Settings settings{preferences, logger};
     {
         SerialQueue keyring;
-        ApiKeyStore apiKeys{secrets, keyring, mainThread, settings, logger};
+        ApiKeyStore apiKeys{secrets, keyring, mainThread, settings, speech, logger};
         apiKeys.load();  // returns although the keyring is stuck
         EXPECT_EQ(settings.apiKey, "");
         {

@@ -24,7 +24,7 @@ struct OwnLog {
 // encoder and the log are each rig's own (fake or real), so they come in from outside.
 struct AiFakes {
     explicit AiFakes(Logger& log)
-        : settings{preferences, log}, apiKeys{secrets, keyring, mainThread, settings, log} {
+        : settings{preferences, log}, apiKeys{secrets, keyring, mainThread, settings, speech, log} {
         // The keyring (empty) has answered before the first request.
         apiKeys.load();
         mainThread.drain();
@@ -39,12 +39,12 @@ struct AiFakes {
     fakes::MemoryPreferences preferences;
     fakes::MemorySecretStore secrets;
     fakes::InlineTaskRunner keyring;
+    fakes::RecordingSpeech speech;  // before the key store, which says its failures
     Settings settings;
     ApiKeyStore apiKeys;
     NavigationState navigation;
     fakes::RecordingNavigationKeys navigationKeys;
     fakes::FakeTargetImageSource target{navigation};
-    fakes::RecordingSpeech speech;
     fakes::RecordingClipboard clipboard;
     fakes::ScriptedDialogs dialogs;
 };

@@ -21,7 +21,7 @@ Orlo::Orlo(Platform& platform)
       shortcutsWindow_(shortcuts_, commands_, platform.hotKeys(), platform.shortcutsWindow(),
                        speech_, logger_),
       apiKeys_(platform.secrets(), platform.keyringRunner(), platform.mainThread(), settings_,
-               logger_),
+               speech_, logger_),
       capture_({navigation_, settings_, logger_, speech_, commands_, dialogs_, platform.windows(),
                 platform.screen(), platform.sounds(), platform.scripts()}),
       ai_({platform.mainThread(), platform.http(), settings_, navigation_, capture_, speech_,

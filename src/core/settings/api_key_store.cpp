@@ -5,10 +5,11 @@
 namespace orlo {
 
 ApiKeyStore::ApiKeyStore(SecretStore& secrets, TaskRunner& keyring, MainThread& mainThread,
-                         Settings& settings, Logger& logger)
+                         Settings& settings, SpeechOutput& speech, Logger& logger)
     : secrets_(secrets),
       keyring_(keyring),
       settings_(settings),
+      speech_(speech),
       logger_(logger),
       tasks_(mainThread) {}
 
@@ -57,8 +58,12 @@ void ApiKeyStore::store(std::string key) {
     keyring_.run([&secrets = secrets_, poster = tasks_.poster(), this, key = std::move(key)] {
         const int status = secrets.store(kApiKeyAccount, {key.begin(), key.end()});
         poster.post([this, status] {
-            logger_.log(status == 0 ? std::string(kApiKeyStored)
-                                    : kApiKeyStoreFailed + std::to_string(status));
+            if (status == 0) {
+                logger_.log(kApiKeyStored);
+                return;
+            }
+            logger_.log(kApiKeyStoreFailed + std::to_string(status));
+            speech_.speak(kApiKeyNotKept, Announcement::mustHear);
         });
     });
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/feedback/speech_output.hpp"
 #include "core/settings/settings.hpp"
 #include "core/support/feature_tasks.hpp"
 #include "core/support/logger.hpp"
@@ -17,6 +18,8 @@ namespace orlo {
 inline constexpr const char* kApiKeyStored = "API key stored successfully.";
 inline constexpr const char* kApiKeyStoreFailed = "Failed to store API key with error: ";
 inline constexpr const char* kApiKeyNotRetrieved = "Failed to retrieve API key.";
+inline constexpr const char* kApiKeyNotKept =
+    "The keyring did not keep the API key. Orlo uses it until it quits.";
 inline constexpr const char* kKeyringSilent =
     "The keyring has not answered; going on without a stored API key.";
 // How long a request waits for the keyring before it goes on without the stored key.
@@ -28,7 +31,7 @@ inline constexpr std::chrono::seconds kKeyringPatience{5};
 class ApiKeyStore {
   public:
     ApiKeyStore(SecretStore& secrets, TaskRunner& keyring, MainThread& mainThread,
-                Settings& settings, Logger& logger);
+                Settings& settings, SpeechOutput& speech, Logger& logger);
 
     // Starts reading the stored key; settings.apiKey gets it when the keyring answers.
     void load();
@@ -36,7 +39,8 @@ class ApiKeyStore {
     // kKeyringPatience: at once when that is so already. Main thread only.
     void whenLoaded(std::function<void()> task);
     // Makes the key this run's and stores it in the keyring; the outcome is logged when the
-    // keyring answers. Main thread only.
+    // keyring answers, and a failure is said: the user would otherwise find the key gone at
+    // the next start. Main thread only.
     void store(std::string key);
 
   private:
@@ -46,6 +50,7 @@ class ApiKeyStore {
     SecretStore& secrets_;
     TaskRunner& keyring_;
     Settings& settings_;
+    SpeechOutput& speech_;
     Logger& logger_;
     FeatureTasks tasks_;
     bool settled_ = false;
