@@ -44,17 +44,30 @@ for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
 # The window manager, kept running: every test that activates a window fails without it. If
 # it ever exits, the session says so and starts it again.
 keep_window_manager() {
+  local status
   while true; do
-    openbox >>"$ORLO_SESSION_DIR/openbox.log" 2>&1
-    echo "headless session: openbox exited with status $?; starting it again" >&2
+    status=0
+    openbox >>"$ORLO_SESSION_DIR/openbox.log" 2>&1 || status=$?
+    echo "headless session: openbox exited with status $status; starting it again" >&2
+    tail -n 3 "$ORLO_SESSION_DIR/openbox.log" >&2 || true
     sleep 0.2
   done
 }
 keep_window_manager &
-pids+=($!)
+keeper=$!
+pids+=("$keeper")
 wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-for _ in $(seq 200); do wm_ready && break; sleep 0.05; done
-wm_ready || echo "headless session: the window manager has not announced itself" >&2
+# Now and then an openbox starts but never takes the screen; every window test of the session
+# would fail. One that has not announced itself in 10 s is ended, and the keeper starts another.
+for attempt in 1 2 3; do
+  for _ in $(seq 200); do wm_ready && break; sleep 0.05; done
+  wm_ready && break
+  stuck=$(pgrep -P "$keeper" || true)  # the keeper runs nothing but openbox
+  echo "headless session: the window manager has not announced itself (attempt $attempt;" \
+    "openbox ${stuck:-not running}$([ -n "$stuck" ] && echo ", state $(awk '{print $3}' "/proc/$stuck/stat" 2>/dev/null), waiting in $(cat "/proc/$stuck/wchan" 2>/dev/null)"))" >&2
+  tail -n 5 "$ORLO_SESSION_DIR/openbox.log" >&2 || true
+  [ -n "$stuck" ] && kill "$stuck" 2>/dev/null || true
+done
 
 # Keyring with the secrets component, unlocked with a throw-away password.
 eval "$(echo -n orlo-test | gnome-keyring-daemon --unlock --components=secrets 2>/dev/null)" || true
