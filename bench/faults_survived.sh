@@ -15,6 +15,9 @@
 #                          and a newer request overtakes the silent one
 #   services               the window manager, speech-dispatcher and PulseAudio stopped and
 #                          started while Orlo runs: it keeps running and uses each again
+#   keyring                stopped (it keeps its name on the bus but answers nothing) while a
+#                          key is typed: the key serves the ask, the failure to keep it is said;
+#                          running again: the key typed again is stored
 # Run inside a desktop session (KILLS defaults to 1000):
 #   scripts/headless-session.sh bench/faults_survived.sh build/default/src/orlo \
 #     build/default/tests/integration/app/orlo_test_window [KILLS]
@@ -34,8 +37,10 @@ mkdir -p "$HOME" "$XDG_CONFIG_HOME/orlo" "$work/logs"
 preferences="$XDG_CONFIG_HOME/orlo/preferences.json"
 behaviour="$work/behaviour"
 pids=()
+keyring_pid=""
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  [ -z "$keyring_pid" ] || kill -CONT "$keyring_pid" 2>/dev/null || true
   # A mount a test left (only inside its own namespace) goes with its processes.
   rm -rf "$work" 2>/dev/null || true
 }
@@ -358,6 +363,54 @@ if [ -n "$pulse_pid" ]; then
     "$([ "$without" = yes ] && [ "$back" = yes ] && alive "$orlo_pid" && echo yes || echo no)"
 else
   record "PulseAudio stopped, started" 0 "skipped: no PulseAudio of this session" yes
+fi
+# The keyring of this session: stopped while the key Orlo asks for is typed, then going again.
+active_is() {  # NAME: true once the active window has that name, within 10 s
+  for _ in $(seq 200); do
+    [ "$(xdotool getactivewindow getwindowname 2>/dev/null)" = "$1" ] && return 0
+    sleep 0.05
+  done
+  return 1
+}
+type_key() { xdotool key ctrl+a BackSpace && xdotool type --delay 10 "$1" && press Return; }
+for pid in $(pgrep -x gnome-keyring-d || true); do
+  ours "$pid" "DBUS_SESSION_BUS_ADDRESS=$DBUS_SESSION_BUS_ADDRESS" && keyring_pid=$pid
+done
+if [ -n "$keyring_pid" ]; then
+  key="sk-faults-keyring-$$"
+  # Orlo speaks while answering here: the preferences are as the AI part left them.
+  echo stream_ok >"$behaviour"
+  answers=$(count_of "$log" "A streamed harbour.")
+  kill -STOP "$keyring_pid"
+  activate
+  press ctrl+alt+shift+a  # no key yet: Orlo asks for one
+  dialog=no answered=no said=no
+  active_is "OpenAI API Key" && dialog=yes && type_key "$key"
+  wait_for "$log" "A streamed harbour." "$((answers + 1))" 30 && answered=yes
+  wait_for "$log" "The keyring did not keep the API key" 1 30 && said=yes
+  kill -CONT "$keyring_pid"
+  # Going again: the key typed once more, from the menu, is stored.
+  stored=no
+  press ctrl+alt+shift+s
+  sleep 0.5
+  press Right
+  sleep 0.3
+  for _ in $(seq 10); do press Down; done  # Settings > Engine
+  press Right
+  sleep 0.3
+  press Down Down Down Return  # Engine > OpenAI API Key...
+  if active_is "OpenAI API Key"; then
+    type_key "$key"
+    wait_for "$log" "API key stored successfully." 1 20 &&
+      [ "$(secret-tool lookup account com.tarvin.Orlo.OAIApiKey 2>/dev/null)" = "$key" ] &&
+      stored=yes
+  fi
+  record "keyring stopped, started" 1 \
+    "key dialog: $dialog; ask answered: $answered; failure said: $said; stored once back: $stored" \
+    "$([ "$answered" = yes ] && [ "$said" = yes ] && [ "$stored" = yes ] && alive "$orlo_pid" && echo yes || echo no)"
+  secret-tool clear account com.tarvin.Orlo.OAIApiKey 2>/dev/null || true
+else
+  record "keyring stopped, started" 0 "skipped: no keyring of this session" yes
 fi
 stop "$orlo_pid"
 
