@@ -31,7 +31,8 @@ trap cleanup EXIT
 # sessions starting at once never share one.
 Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$ORLO_SESSION_DIR/display" \
   >"$ORLO_SESSION_DIR/xvfb.log" 2>&1 &
-pids+=($!)
+xvfb=$!
+pids+=("$xvfb")
 for _ in $(seq 200); do [ -s "$ORLO_SESSION_DIR/display" ] && break; sleep 0.05; done
 display=$(head -n 1 "$ORLO_SESSION_DIR/display")
 if [ -z "$display" ]; then
@@ -48,6 +49,7 @@ keep_window_manager() {
   while true; do
     status=0
     openbox >>"$ORLO_SESSION_DIR/openbox.log" 2>&1 || status=$?
+    kill -0 "$xvfb" 2>/dev/null || break  # the session is ending
     echo "headless session: openbox exited with status $status; starting it again" >&2
     tail -n 3 "$ORLO_SESSION_DIR/openbox.log" >&2 || true
     sleep 0.2

@@ -2,6 +2,7 @@
 
 #include <QMetaObject>
 #include <QObject>
+#include <QPointer>
 #include <QThread>
 #include <QTimer>
 
@@ -30,24 +31,37 @@ std::function<void()> withHandOver(std::function<void()> task) {
 #endif
 }
 
-// A single-shot QTimer. The task may drop its own handle while it runs, inside the timer's
-// signal: the timer is then stopped and cut off at once but deleted only later, by Qt.
+// A single-shot QTimer, a child of the main thread's receiver. The task may drop its own
+// handle while it runs, inside the timer's signal: the timer is then stopped and cut off at
+// once but deleted only later, by Qt. Any other time it is deleted at once: a later deletion
+// would never come once the event loop has ended, as it has when Orlo's features go at quit.
 class QtTimer final : public Timer {
   public:
-    QtTimer(std::chrono::milliseconds delay, std::function<void()> task) : timer_(new QTimer) {
+    QtTimer(QObject& parent, std::chrono::milliseconds delay, std::function<void()> task)
+        : timer_(new QTimer(&parent)), firing_(std::make_shared<bool>(false)) {
         timer_->setSingleShot(true);
         timer_->setTimerType(Qt::PreciseTimer);
-        QObject::connect(timer_, &QTimer::timeout, timer_, std::move(task));
+        QObject::connect(timer_, &QTimer::timeout, timer_,
+                         [task = std::move(task), firing = firing_] {
+                             *firing = true;
+                             task();
+                             *firing = false;
+                         });
         timer_->start(delay);
     }
     ~QtTimer() override {
+        if (!timer_) return;  // gone with its parent
         timer_->stop();
         QObject::disconnect(timer_, nullptr, nullptr, nullptr);
-        timer_->deleteLater();
+        if (*firing_)
+            timer_->deleteLater();
+        else
+            delete timer_;
     }
 
   private:
-    QTimer* timer_;
+    QPointer<QTimer> timer_;
+    std::shared_ptr<bool> firing_;  // shared with the running task, which may outlive this
 };
 
 }  // namespace
@@ -60,7 +74,7 @@ std::unique_ptr<Timer> QtMainThread::postDelayed(std::chrono::milliseconds delay
                                                  std::function<void()> task) {
     // A QTimer fires on the thread that created it.
     assert(isCurrent() && "timers are set on the main thread");
-    return std::make_unique<QtTimer>(delay, std::move(task));
+    return std::make_unique<QtTimer>(receiver_, delay, std::move(task));
 }
 
 bool QtMainThread::isCurrent() const {

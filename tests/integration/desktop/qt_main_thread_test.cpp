@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -70,6 +71,23 @@ TEST_F(QtMainThreadTest, TaskMayDropItsOwnTimer) {
     ASSERT_TRUE(runEventsUntil([&] { return ran; }));
     runEventsUntil([] { return false; }, 50);  // the timer's late deletion runs here
     EXPECT_FALSE(timer);
+}
+
+// Features drop their timers when Orlo quits, after Qt's event loop has ended, when a deletion
+// left to that loop would never run: a dropped timer is gone at once.
+TEST_F(QtMainThreadTest, TimerDroppedOutsideItsTaskIsDeletedAtOnce) {
+    auto timers = [] {
+        return QCoreApplication::instance()
+            ->findChildren<QTimer*>(Qt::FindDirectChildrenOnly)
+            .size();
+    };
+    const auto before = timers();
+    bool ran = false;
+    auto timer = mainThread.postDelayed(std::chrono::hours(1), [&] { ran = true; });
+    EXPECT_EQ(timers(), before + 1);
+    timer.reset();
+    EXPECT_EQ(timers(), before);
+    EXPECT_FALSE(ran);
 }
 
 }  // namespace
