@@ -3,7 +3,8 @@
 # corpus in fuzz/corpus/<target>/. New inputs go to build/fuzz/corpus/<target>/, kept between
 # runs; a crash, leak, time-out or memory blow-up leaves its input in
 # build/fuzz/findings/<target>/ and makes the script fail. Prints executions and coverage.
-# Runs FUZZ_JOBS targets at once (default: one per core).
+# Runs FUZZ_JOBS targets at once (default: one per core); FUZZ_RUNS, when set, also ends a
+# target after that many executions, whichever comes first.
 # Usage: scripts/fuzz.sh [SECONDS] [TARGET...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,10 +19,11 @@ if [ $# -gt 0 ]; then targets=("$@"); else
 fi
 jobs=${FUZZ_JOBS:-$(nproc)}
 run_target() {
-  local target=$1 work=build/fuzz/corpus/$1 findings=build/fuzz/findings/$1 dict=() rc=0
+  local target=$1 work=build/fuzz/corpus/$1 findings=build/fuzz/findings/$1 dict=() runs=() rc=0
   mkdir -p "$work" "$findings"
   [ "$target" = picture_file_fuzzer ] || dict=(-dict=fuzz/json.dict)
-  build/fuzz/fuzz/"$target" "${dict[@]}" -max_total_time="$seconds" -timeout=10 \
+  [ -z "${FUZZ_RUNS:-}" ] || runs=(-runs="$FUZZ_RUNS")
+  build/fuzz/fuzz/"$target" "${dict[@]}" "${runs[@]}" -max_total_time="$seconds" -timeout=10 \
     -rss_limit_mb=2048 -max_len=65536 -print_final_stats=1 -artifact_prefix="$findings/" \
     "$work" "fuzz/corpus/$target" >"build/fuzz/$target.log" 2>&1 || rc=$?
   echo "$rc" >"build/fuzz/$target.status"

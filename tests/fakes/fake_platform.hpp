@@ -42,9 +42,10 @@ namespace orlo::fakes {
 // script and read back. Background work waits in manual runners until the test runs it.
 class FakePlatform final : public Platform {
   public:
-    FakePlatform() {
-        defaultShortcuts = std::filesystem::path(ORLO_SOURCE_DIR) / "resources/Shortcuts.json";
-    }
+    // Built once in the fakes' library: constructing every fake inline cost each test file
+    // half a minute of compiling under the sanitizers.
+    FakePlatform();
+    ~FakePlatform() override;
 
     Logger& logger() override { return log; }
     void writeLogToFile(bool enabled) override { logWrittenToFile = enabled; }
@@ -92,22 +93,10 @@ class FakePlatform final : public Platform {
 
     // Runs what is queued for the main thread and, between, the background work, until
     // nothing is left: what a desktop does while the user waits.
-    void settle() {
-        while (main.drain() + recognition.runAll() + keyring.runAll() + realtime.runAll() > 0) {
-        }
-    }
+    void settle();
     // Everything Orlo has said, through the screen reader or its own voice, in order of the
     // log (both kinds of speech are logged as they are handed over).
-    std::vector<std::string> heard() const {
-        std::vector<std::string> texts;
-        for (const auto& line : log.messages()) {
-            for (const char* prefix : {"Speak: ", "Speak with synthesizer: "}) {
-                if (line.rfind(prefix, 0) == 0)
-                    texts.push_back(line.substr(std::string(prefix).size()));
-            }
-        }
-        return texts;
-    }
+    std::vector<std::string> heard() const;
 
     RecordingLogger log;
     bool logWrittenToFile = false;

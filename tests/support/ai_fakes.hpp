@@ -23,17 +23,11 @@ struct OwnLog {
 // The fakes around an AI description that every rig shares; the HTTP client, the image
 // encoder and the log are each rig's own (fake or real), so they come in from outside.
 struct AiFakes {
-    explicit AiFakes(Logger& log)
-        : settings{preferences, log}, apiKeys{secrets, keyring, mainThread, settings, speech, log} {
-        // The keyring (empty) has answered before the first request.
-        apiKeys.load();
-        mainThread.drain();
-    }
+    // Out of line, in the fakes' library: built inline they were compiled again by every test.
+    explicit AiFakes(Logger& log);
+    ~AiFakes();
 
-    AiDescriptionServices services(HttpClient& http, ImageEncoder& encoder, Logger& log) {
-        return {http,   mainThread, settings, navigation, navigationKeys, target,
-                speech, clipboard,  encoder,  dialogs,    apiKeys,        log};
-    }
+    AiDescriptionServices services(HttpClient& http, ImageEncoder& encoder, Logger& log);
 
     fakes::QueueMainThread mainThread;
     fakes::MemoryPreferences preferences;

@@ -20,17 +20,8 @@ struct AiTestRig : OwnLog<fakes::RecordingLogger>, AiFakes {
     fakes::ScriptedHttpClient http;
     std::unique_ptr<AiDescription> ai;
 
-    explicit AiTestRig(Engine engine = Engine::gpt) : AiFakes(logger) {
-        settings.engine = static_cast<int>(engine);
-        settings.apiKey = "sk-test-key";
-        settings.useLastPrompt = true;
-        settings.prompt = "What is this?";
-        settings.systemPrompt = "Be brief.";
-        target.image = std::make_shared<const Image>(Image::blank(4, 3));
-        settings.ollamaAddress = "http://ollama.test";
-        settings.llamaCppAddress = "http://llama.test";
-        ai = std::make_unique<AiDescription>(services(http, encoder, logger));
-    }
+    explicit AiTestRig(Engine engine = Engine::gpt);
+    ~AiTestRig();
 
     // The Base64 text the fake encoder's "JPEG" of the 4 by 3 picture becomes.
     static std::string imageBase64() {

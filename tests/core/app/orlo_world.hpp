@@ -17,15 +17,9 @@ struct OrloWorld {
     fakes::FakePlatform platform;
     Orlo orlo{platform};
 
-    OrloWorld() {
-        platform.windowSystem.showWindow("Gedit", 7, "Notes", {0, 0, 640, 480});
-        platform.textRecognizer.add("Hello", {0.1, 0.8, 0.2, 0.1});
-        platform.rectangleDetector.result = std::vector<Rect>{{0.7, 0.1, 0.1, 0.1}};
-        platform.prefs.setBool("detectObject", true);
-        platform.prefs.setBool("useLastPrompt", true);
-        platform.prefs.setInteger("engine", static_cast<int>(Engine::gpt));
-        platform.keyringItems.secrets[kApiKeyAccount] = {'s', 'k', '-', 'k', 'e', 'y'};
-    }
+    // Out of line, like the platform's, so each test file does not compile them again.
+    OrloWorld();
+    ~OrloWorld();
 
     // Start-up and whatever it left for the main thread and the keyring.
     void start() {
