@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <mutex>
@@ -109,7 +110,8 @@ struct CurlHttpClient::Transfer {
     std::mutex completionMutex;
     bool detached = false;  // the task is gone: never call the completion
     bool finished = false;
-    std::thread::id completingThread;
+    // Read without the lock by a task's destructor, which only asks whether it is its own.
+    std::atomic<std::thread::id> completingThread;
 
     // Touched only on the network thread.
     EasyHandle easy;
@@ -125,9 +127,9 @@ struct CurlHttpClient::Transfer {
     bool passOn(std::string_view piece) {
         std::unique_lock lock(completionMutex);
         if (detached || finished) return false;
-        completingThread = std::this_thread::get_id();
+        completingThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
         const bool more = pieces(piece);
-        completingThread = {};
+        completingThread.store({}, std::memory_order_relaxed);
         return more;
     }
 
@@ -135,10 +137,10 @@ struct CurlHttpClient::Transfer {
         std::unique_lock lock(completionMutex);
         if (detached || finished) return;
         finished = true;
-        completingThread = std::this_thread::get_id();
+        completingThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
         auto call = std::move(completion);
         call(std::move(result));
-        completingThread = {};
+        completingThread.store({}, std::memory_order_relaxed);
     }
 };
 
@@ -180,7 +182,9 @@ class CurlTask final : public HttpTask {
         {
             std::unique_lock lock(transfer_->completionMutex, std::defer_lock);
             // Destroyed from within its own completion: the lock is already held there.
-            if (transfer_->completingThread != std::this_thread::get_id()) lock.lock();
+            if (transfer_->completingThread.load(std::memory_order_relaxed) !=
+                std::this_thread::get_id())
+                lock.lock();
             transfer_->detached = true;
         }
         cancel();

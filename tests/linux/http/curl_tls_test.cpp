@@ -3,7 +3,6 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,9 +17,8 @@
 #include <thread>
 
 #include "linux/http/curl_http_client.hpp"
+#include "linux/support/tied_child.hpp"
 #include "support/loopback_server.hpp"
-
-extern char** environ;
 
 namespace orlo::linux_backend {
 namespace {
@@ -60,8 +58,8 @@ class SelfSignedTlsServer {
         const char* argv[] = {"openssl", "s_server",   "-quiet", "-www",
                               "-accept", port.c_str(), "-cert",  cert.c_str(),
                               "-key",    key.c_str(),  nullptr};
-        if (posix_spawnp(&pid_, "openssl", nullptr, nullptr, const_cast<char**>(argv), environ) !=
-            0) {
+        pid_ = testing::spawnTiedChild("openssl", argv);
+        if (pid_ < 0) {
             pid_ = 0;
             return;
         }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +9,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "linux/support/tied_child.hpp"
 
 extern char** environ;
 
@@ -57,8 +58,8 @@ class PulseAudioServer {
                               "--load=module-null-sink sink_name=own_null",
                               load.c_str(),
                               nullptr};
-        if (posix_spawnp(&pid_, "pulseaudio", nullptr, nullptr, const_cast<char**>(argv),
-                         envp.data()) != 0) {
+        pid_ = spawnTiedChild("pulseaudio", argv, envp.data());
+        if (pid_ < 0) {
             pid_ = 0;
             return;
         }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,7 +11,7 @@
 #include <string>
 #include <thread>
 
-extern char** environ;
+#include "linux/support/tied_child.hpp"
 
 namespace orlo::testing {
 
@@ -52,8 +51,8 @@ class SpeechDispatcherDaemon {
                               "-L",
                               logs.c_str(),
                               nullptr};
-        if (posix_spawnp(&pid_, "speech-dispatcher", nullptr, nullptr, const_cast<char**>(argv),
-                         environ) != 0) {
+        pid_ = spawnTiedChild("speech-dispatcher", argv);
+        if (pid_ < 0) {
             pid_ = 0;
             return;
         }

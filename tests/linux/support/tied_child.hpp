@@ -1,0 +1,27 @@
+#pragma once
+
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace orlo::testing {
+
+// Starts a program (looked up in PATH) that ends with the test process however the test ends:
+// a test that a sanitizer halts or a time limit kills must not leave its server running, holding
+// the test runner's output open. Returns the child's pid, or -1; a program that cannot be run
+// exits at once with 127.
+inline pid_t spawnTiedChild(const char* program, const char* const argv[],
+                            char* const envp[] = environ) {
+    const pid_t parent = ::getpid();
+    const pid_t child = ::fork();
+    if (child != 0) return child;
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) ::_exit(127);  // the test was already gone
+    ::execvpe(program, const_cast<char* const*>(argv), envp);
+    ::_exit(127);
+}
+
+}  // namespace orlo::testing
