@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what Orlo needs, builds it and runs the whole test suite in a headless desktop
-# session. PRESET=sanitize runs it under AddressSanitizer and UndefinedBehaviorSanitizer.
+# session. PRESET=sanitize runs it under AddressSanitizer and UndefinedBehaviorSanitizer,
+# PRESET=tsan under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset=${PRESET:-default}
@@ -19,7 +20,7 @@ clang-format --dry-run --Werror $(git ls-files 'src/*.cpp' 'src/*.hpp' 'tests/*.
 # or two; they run in the build for users only (the sanitizers watch the same code in the
 # backends' own tests), and all of them are window_manager tests as well.
 skip_long=()
-[ "$preset" = sanitize ] && skip_long=(-LE long)
+[ "$preset" = default ] || skip_long=(-LE long)
 status=0
 bash scripts/headless-session.sh ctest --preset "$preset" --timeout 300 \
   -LE 'window_manager|orca|shared_sink' \

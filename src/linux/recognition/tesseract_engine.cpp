@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <mutex>
 #include <optional>
 
 #include <tesseract/resultiterator.h>
@@ -276,9 +277,15 @@ TesseractEngine::TesseractEngine(const std::string& language) {
     std::vector<std::string> names{"debug_file", "tessedit_do_invert"};
     std::vector<std::string> values{"/dev/null", "0"};
     auto api = std::unique_ptr<tesseract::TessBaseAPI, ApiDeleter>(new tesseract::TessBaseAPI);
+    // Tesseract keeps some parameters, the debug file among them, in globals that every Init
+    // writes: engines loading at once on several threads wrote those strings together. Engines are
+    // set up one at a time and read in parallel afterwards.
+    static std::mutex initTurn;
+    std::unique_lock turn(initTurn);
     if (api->Init(nullptr, language.c_str(), tesseract::OEM_LSTM_ONLY, nullptr, 0, &names, &values,
                   false) != 0)
         return;
+    turn.unlock();
     api->SetPageSegMode(tesseract::PSM_SINGLE_LINE);
     api_ = std::move(api);
 }

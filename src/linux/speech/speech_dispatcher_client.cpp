@@ -92,7 +92,7 @@ std::optional<std::string> SpeechDispatcherClient::State::open(
     int channel, const std::optional<SpeechVoice>& voice) {
     char* error = nullptr;
     Connection connection(spd_open2(kClientName, kConnectionNames[channel], nullptr,
-                                    SPD_MODE_THREADED, nullptr, 1, &error));
+                                    SPD_MODE_SINGLE, nullptr, 1, &error));
     if (!connection) {
         std::string reason = error ? error : "could not connect to speech-dispatcher";
         std::free(error);

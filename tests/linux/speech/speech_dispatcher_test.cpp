@@ -239,7 +239,7 @@ TEST(SpeechDispatcher, KeyAnswersGoBeforeTheScreenReadersSpeechAndBackgroundWord
     setenv("SPEECHD_ADDRESS", daemon.address().c_str(), 1);
     fakes::RecordingLogger logger;
     SPDConnection* screenReader =
-        spd_open2("orca", "main", nullptr, SPD_MODE_THREADED, nullptr, 1, nullptr);
+        spd_open2("orca", "main", nullptr, SPD_MODE_SINGLE, nullptr, 1, nullptr);
     ASSERT_NE(screenReader, nullptr);
     {
         SpeechDispatcherClient client(logger);
