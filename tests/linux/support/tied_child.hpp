@@ -11,8 +11,9 @@ namespace orlo::testing {
 
 // Starts a program (looked up in PATH) that ends with the test process however the test ends:
 // a test that a sanitizer halts or a time limit kills must not leave its server running, holding
-// the test runner's output open. Returns the child's pid, or -1; a program that cannot be run
-// exits at once with 127.
+// the test runner's output open. The kernel ties the child to the calling thread, so call it
+// from the test's own thread, not from a helper thread that ends first. Returns the child's
+// pid, or -1; a program that cannot be run exits at once with 127.
 inline pid_t spawnTiedChild(const char* program, const char* const argv[],
                             char* const envp[] = environ) {
     const pid_t parent = ::getpid();
