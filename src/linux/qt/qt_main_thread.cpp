@@ -1,6 +1,7 @@
 #include "linux/qt/qt_main_thread.hpp"
 
-#include <QMetaObject>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QObject>
 #include <QPointer>
 #include <QThread>
@@ -9,27 +10,8 @@
 #include <cassert>
 #include <memory>
 
-#if defined(__SANITIZE_THREAD__)
-#include <sanitizer/tsan_interface.h>
-#endif
-
 namespace orlo::linux_backend {
 namespace {
-
-// Qt's queue hands a task over under locks ThreadSanitizer cannot see (Qt is not built with
-// it); the wrapper tells it that everything the poster did happens before the task runs.
-std::function<void()> withHandOver(std::function<void()> task) {
-#if defined(__SANITIZE_THREAD__)
-    auto handed = std::make_shared<std::function<void()>>(std::move(task));
-    __tsan_release(handed.get());
-    return [handed] {
-        __tsan_acquire(handed.get());
-        (*handed)();
-    };
-#else
-    return task;
-#endif
-}
 
 // A single-shot QTimer, a child of the main thread's receiver. The task may drop its own
 // handle while it runs, inside the timer's signal: the timer is then stopped and cut off at
@@ -66,8 +48,64 @@ class QtTimer final : public Timer {
 
 }  // namespace
 
+// The wake-up event is allocated by the posting thread and read here after Qt's own locks,
+// which ThreadSanitizer cannot see; the task itself crosses under the queue's mutex.
+#if defined(__SANITIZE_THREAD__)
+#define ORLO_READS_QT_HAND_OVER __attribute__((no_sanitize("thread")))
+#else
+#define ORLO_READS_QT_HAND_OVER
+#endif
+
+// Lives on the receiver's thread and runs one queued task per wake-up event.
+class QtMainThread::WakeReceiver final : public QObject {
+  public:
+    explicit WakeReceiver(QtMainThread& owner) : owner_(owner) {}
+    ORLO_READS_QT_HAND_OVER bool event(QEvent* event) override {
+        if (event->type() != kWake) return QObject::event(event);
+        owner_.runOne();
+        return true;
+    }
+    static constexpr QEvent::Type kWake = QEvent::User;
+
+  private:
+    QtMainThread& owner_;
+};
+
+QtMainThread::QtMainThread(QObject& receiver)
+    : receiver_(receiver), wakeReceiver_(std::make_unique<WakeReceiver>(*this)) {
+    wakeReceiver_->moveToThread(receiver_.thread());
+}
+
+QtMainThread::~QtMainThread() = default;
+
 void QtMainThread::post(std::function<void()> task) {
-    QMetaObject::invokeMethod(&receiver_, withHandOver(std::move(task)), Qt::QueuedConnection);
+    {
+        std::lock_guard lock(mutex_);
+        tasks_.push_back(std::move(task));
+        if (wakePending_) return;
+        wakePending_ = true;
+    }
+    QCoreApplication::postEvent(wakeReceiver_.get(), new QEvent(WakeReceiver::kWake));
+}
+
+// One task per wake-up, and a new wake-up posted before it runs while others wait: a task
+// that opens a dialog runs a nested event loop, and the tasks behind it must run in there.
+void QtMainThread::runOne() {
+    std::function<void()> task;
+    bool more = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (tasks_.empty()) {
+            wakePending_ = false;
+            return;
+        }
+        task = std::move(tasks_.front());
+        tasks_.pop_front();
+        more = !tasks_.empty();
+        wakePending_ = more;
+    }
+    if (more) QCoreApplication::postEvent(wakeReceiver_.get(), new QEvent(WakeReceiver::kWake));
+    task();
 }
 
 std::unique_ptr<Timer> QtMainThread::postDelayed(std::chrono::milliseconds delay,

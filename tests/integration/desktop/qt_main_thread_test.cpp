@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -44,6 +45,55 @@ TEST_F(QtMainThreadTest, PostsFromAnyThreadRunOnTheMainThreadInOrder) {
     ASSERT_TRUE(runEventsUntil([&] { return order.size() == 3; }));
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
     EXPECT_TRUE(onMain);
+}
+
+// Many threads at once: every task runs once, each thread's tasks in the order posted.
+TEST_F(QtMainThreadTest, ConcurrentPostsAllRunOnceInEachThreadsOrder) {
+    constexpr int kThreads = 4, kPosts = 500;
+    std::vector<std::vector<int>> seen(kThreads);
+    int total = 0;
+    std::vector<std::thread> posters;
+    for (int t = 0; t < kThreads; ++t) {
+        posters.emplace_back([&, t] {
+            for (int i = 0; i < kPosts; ++i) {
+                mainThread.post([&, t, i] {
+                    seen[static_cast<size_t>(t)].push_back(i);
+                    ++total;
+                });
+            }
+        });
+    }
+    // The main thread runs tasks while the others still post.
+    runEventsUntil([&] { return total == kThreads * kPosts; }, 10000);
+    for (auto& poster : posters) poster.join();
+    ASSERT_TRUE(runEventsUntil([&] { return total == kThreads * kPosts; }));
+    std::vector<int> expected(kPosts);
+    for (int i = 0; i < kPosts; ++i) expected[static_cast<size_t>(i)] = i;
+    for (const auto& one : seen) EXPECT_EQ(one, expected);
+}
+
+// A task that opens a dialog runs a nested event loop; tasks posted behind it run in there,
+// or the dialog would wait on work that waits on the dialog.
+TEST_F(QtMainThreadTest, TasksBehindOneInANestedLoopRunInsideIt) {
+    bool laterRanInside = false, nestedEnded = false;
+    QEventLoop* nested = nullptr;
+    std::thread other([&] {
+        mainThread.post([&] {
+            QEventLoop loop;
+            nested = &loop;
+            QTimer::singleShot(3000, &loop, &QEventLoop::quit);
+            loop.exec();
+            nested = nullptr;
+            nestedEnded = true;
+        });
+        mainThread.post([&] {
+            laterRanInside = nested != nullptr;
+            if (nested) nested->quit();
+        });
+    });
+    other.join();
+    ASSERT_TRUE(runEventsUntil([&] { return nestedEnded; }, 5000));
+    EXPECT_TRUE(laterRanInside);
 }
 
 TEST_F(QtMainThreadTest, TimerFiresOnceAfterItsDelayUnlessItsHandleIsGone) {
