@@ -25,13 +25,8 @@ status=0
 bash scripts/headless-session.sh ctest --preset "$preset" --timeout 300 \
   -LE 'window_manager|orca|shared_sink' \
   "$@" || status=$?
-# Under ThreadSanitizer the window tests still see Qt's queued hand-over of a posted task to
-# the main thread as a race (Qt's locks are invisible to it), so that pass leaves them out
-# until the main thread's queue is Orlo's own.
-if [ "$preset" != tsan ]; then
-  bash scripts/headless-session.sh ctest --preset "$preset" --timeout 300 -L window_manager \
-    "${skip_long[@]}" --repeat until-pass:2 "$@" || status=$?
-fi
+bash scripts/headless-session.sh ctest --preset "$preset" --timeout 300 -L window_manager \
+  "${skip_long[@]}" --repeat until-pass:2 "$@" || status=$?
 bash scripts/headless-session.sh ctest --preset "$preset" --timeout 300 -L shared_sink \
   "$@" || status=$?
 # Its checks are timings of what a user hears, so it runs on the build users get.

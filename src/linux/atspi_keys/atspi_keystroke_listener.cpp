@@ -19,7 +19,7 @@ constexpr const char* kListenerXml =
     "<method name='NotifyEvent'><arg direction='in' type='(uiuuisb)'/>"
     "<arg direction='out' type='b'/></method>"
     "</interface></node>";
-constexpr int kCallTimeoutMs = 1000;
+constexpr int kListenerCallTimeoutMs = 1000;
 constexpr std::uint32_t kPressEvent = 0;
 constexpr std::uint32_t kReleaseEvent = 1;
 constexpr std::uint16_t kCombinationMask =
@@ -39,9 +39,10 @@ std::optional<std::string> accessibilityBusAddress(SessionBus& session, std::str
     GDBusConnection* bus = session.connection(whyNot);
     if (!bus) return std::nullopt;
     GErrorText failure;
-    GVariant* reply = g_dbus_connection_call_sync(
-        bus, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", nullptr,
-        G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &failure.error);
+    GVariant* reply = g_dbus_connection_call_sync(bus, "org.a11y.Bus", "/org/a11y/bus",
+                                                  "org.a11y.Bus", "GetAddress", nullptr,
+                                                  G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE,
+                                                  kListenerCallTimeoutMs, nullptr, &failure.error);
     if (!reply) {
         *whyNot = "no accessibility bus (" + failure.text() + ")";
         return std::nullopt;
@@ -146,7 +147,7 @@ bool AtspiKeystrokeListener::run(const std::string& address, std::string* whyNot
     GErrorText failure;
     GVariant* reply = g_dbus_connection_call_sync(
         connection_, kRegistry, kControllerPath, "org.freedesktop.DBus.Peer", "Ping", nullptr,
-        nullptr, G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &failure.error);
+        nullptr, G_DBUS_CALL_FLAGS_NONE, kListenerCallTimeoutMs, nullptr, &failure.error);
     if (!reply) {
         *whyNot = "the accessibility registry does not answer (" + failure.text() + ")";
         return false;
@@ -222,7 +223,8 @@ void AtspiKeystrokeListener::registerAll(const std::vector<Registration>& regist
             "RegisterKeystrokeListener",
             g_variant_new("(o@a(iisi)uu(bbb))", kListenerPath, keyList(registration.keycodes),
                           registration.mask, 1u << type, TRUE, TRUE, FALSE),
-            G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &failure.error);
+            G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, kListenerCallTimeoutMs, nullptr,
+            &failure.error);
         if (!reply && g_error_matches(failure.error, G_DBUS_ERROR, G_DBUS_ERROR_INVALID_ARGS)) {
             g_clear_error(&failure.error);
             GVariantBuilder types;
@@ -233,7 +235,7 @@ void AtspiKeystrokeListener::registerAll(const std::vector<Registration>& regist
                 "RegisterKeystrokeListener",
                 g_variant_new("(o@a(iisi)u@au(bbb))", kListenerPath, keyList(registration.keycodes),
                               registration.mask, g_variant_builder_end(&types), TRUE, TRUE, FALSE),
-                G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr,
+                G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, kListenerCallTimeoutMs, nullptr,
                 &failure.error);
         }
         if (!reply) {
@@ -254,7 +256,7 @@ void AtspiKeystrokeListener::deregisterAll() {
             g_variant_new("(o@a(iisi)uu)", kListenerPath, keyList(registration.keycodes),
                           registration.mask,
                           1u << (registration.presses ? kPressEvent : kReleaseEvent)),
-            nullptr, G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, nullptr);
+            nullptr, G_DBUS_CALL_FLAGS_NONE, kListenerCallTimeoutMs, nullptr, nullptr);
         if (reply) g_variant_unref(reply);
     }
     registered_.clear();

@@ -1,5 +1,7 @@
 #include "linux/atspi_keys/focus_keeping_hot_keys.hpp"
 
+#include "linux/x11/x11_connection.hpp"
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 
@@ -15,25 +17,18 @@ namespace {
 
 constexpr std::chrono::milliseconds kLookAgainAfter{1500};
 
-template <typename T>
-using XcbReply = std::unique_ptr<T, decltype(&std::free)>;
-
 xcb_atom_t internAtom(xcb_connection_t* connection, std::string_view name) {
-    XcbReply<xcb_intern_atom_reply_t> reply(
-        xcb_intern_atom_reply(
-            connection,
-            xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(name.size()), name.data()),
-            nullptr),
-        &std::free);
+    XcbReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+        connection,
+        xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(name.size()), name.data()),
+        nullptr));
     return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
 }
 
 std::optional<std::uint32_t> cardinalProperty(xcb_connection_t* connection, xcb_window_t window,
                                               xcb_atom_t property, xcb_atom_t type) {
-    XcbReply<xcb_get_property_reply_t> reply(
-        xcb_get_property_reply(
-            connection, xcb_get_property(connection, 0, window, property, type, 0, 1), nullptr),
-        &std::free);
+    XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, property, type, 0, 1), nullptr));
     if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4)
         return std::nullopt;
     return *static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
@@ -118,10 +113,8 @@ FocusKeepingHotKeys::FocusKeepingHotKeys(xcb_connection_t* connection, xcb_windo
       activeWindowAtom_(internAtom(connection, "_NET_ACTIVE_WINDOW")),
       processAtom_(internAtom(connection, "_NET_WM_PID")) {
     // Told of every change of the active window; Qt's own interest in the root stays.
-    XcbReply<xcb_get_window_attributes_reply_t> attributes(
-        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, root),
-                                        nullptr),
-        &std::free);
+    XcbReply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
+        connection, xcb_get_window_attributes(connection, root), nullptr));
     const std::uint32_t mask =
         (attributes ? attributes->your_event_mask : 0) | XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(connection, root, XCB_CW_EVENT_MASK, &mask);

@@ -9,12 +9,13 @@
 namespace orlo::linux_backend {
 namespace {
 
-constexpr int kCallTimeoutMs = 250;
+constexpr int kApplicationQueryTimeoutMs = 250;
 
 GVariant* call(GDBusConnection* bus, const char* name, const char* path, const char* interface,
                const char* method, GVariant* arguments, const GVariantType* replyType) {
     return g_dbus_connection_call_sync(bus, name, path, interface, method, arguments, replyType,
-                                       G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, nullptr);
+                                       G_DBUS_CALL_FLAGS_NONE, kApplicationQueryTimeoutMs, nullptr,
+                                       nullptr);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "linux/qt_dialogs/x11_active_window.hpp"
 
+#include "linux/x11/x11_connection.hpp"
+
 #include <QGuiApplication>
 
 #include <xcb/xcb.h>
@@ -12,9 +14,6 @@
 namespace orlo::linux_backend {
 namespace {
 
-template <typename T>
-using XcbReply = std::unique_ptr<T, decltype(&std::free)>;
-
 xcb_connection_t* connection() {
     if (!qGuiApp) return nullptr;
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
@@ -26,12 +25,10 @@ xcb_window_t rootOf(xcb_connection_t* connection) {
 }
 
 xcb_atom_t atom(xcb_connection_t* connection, std::string_view name) {
-    XcbReply<xcb_intern_atom_reply_t> reply(
-        xcb_intern_atom_reply(
-            connection,
-            xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(name.size()), name.data()),
-            nullptr),
-        &std::free);
+    XcbReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+        connection,
+        xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(name.size()), name.data()),
+        nullptr));
     return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
 }
 
@@ -42,10 +39,8 @@ std::optional<std::uint32_t> X11ActiveWindow::current() {
     if (!x) return std::nullopt;
     const xcb_atom_t active = atom(x, "_NET_ACTIVE_WINDOW");
     if (active == XCB_ATOM_NONE) return std::nullopt;
-    XcbReply<xcb_get_property_reply_t> reply(
-        xcb_get_property_reply(x, xcb_get_property(x, 0, rootOf(x), active, XCB_ATOM_WINDOW, 0, 1),
-                               nullptr),
-        &std::free);
+    XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        x, xcb_get_property(x, 0, rootOf(x), active, XCB_ATOM_WINDOW, 0, 1), nullptr));
     if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4)
         return std::nullopt;
     std::uint32_t window = 0;

@@ -11,7 +11,7 @@ namespace {
 constexpr std::size_t kMaxRectangles = 1000;
 // A grey step of this size between neighbouring pixels is an edge; faint field borders on
 // light themes clear it.
-constexpr int kEdgeStep = 24;
+constexpr int kRectangleEdgeStep = 24;
 // Smaller outlines are parts of glyphs and icon details, not controls.
 constexpr int kMinSide = 8;
 // An outline must fill this share of its bounding box to count as a rectangle; rounded
@@ -47,7 +47,7 @@ std::optional<std::vector<Rect>> OpenCvRectangleDetector::detectRectangles(const
     cv::Mat gradient;
     cv::morphologyEx(gray, gradient, cv::MORPH_GRADIENT,
                      cv::getStructuringElement(cv::MORPH_RECT, {3, 3}));
-    const cv::Mat edges = gradient > kEdgeStep;
+    const cv::Mat edges = gradient > kRectangleEdgeStep;
 
     std::vector<std::vector<cv::Point>> contours;
     cv::findContours(edges, contours, cv::RETR_LIST, cv::CHAIN_APPROX_SIMPLE);

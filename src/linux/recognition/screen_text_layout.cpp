@@ -12,7 +12,7 @@ namespace {
 
 // A grey step of this size between neighbouring pixels is part of a glyph's outline; light
 // grey placeholder and disabled texts still clear it.
-constexpr int kEdgeStep = 40;
+constexpr int kLayoutEdgeStep = 40;
 // Straight strokes at least this long are borders, separators or grid lines: no glyph of
 // screen text up to a dashboard's big figures (about 60 px) has one.
 constexpr int kBorderLengthX = 40;
@@ -233,9 +233,9 @@ cv::Mat straightStrokes(const cv::Mat& gray) {
                 gray(cv::Rect(0, 0, gray.cols - 1, gray.rows)), columnStep);
     cv::Mat horizontal;
     cv::Mat vertical;
-    cv::morphologyEx(rowStep > kEdgeStep, horizontal, cv::MORPH_OPEN,
+    cv::morphologyEx(rowStep > kLayoutEdgeStep, horizontal, cv::MORPH_OPEN,
                      cv::getStructuringElement(cv::MORPH_RECT, {kBorderLengthX, 1}));
-    cv::morphologyEx(columnStep > kEdgeStep, vertical, cv::MORPH_OPEN,
+    cv::morphologyEx(columnStep > kLayoutEdgeStep, vertical, cv::MORPH_OPEN,
                      cv::getStructuringElement(cv::MORPH_RECT, {1, kBorderLengthY}));
     cv::Mat strokes = cv::Mat::zeros(gray.size(), CV_8U);
     strokes(cv::Rect(0, 0, gray.cols, gray.rows - 1)) |= horizontal;
@@ -268,7 +268,7 @@ std::vector<TextRun> splitStackedLines(const cv::Mat& gray, TextRun run) {
         const auto* edge = run.glyphs.ptr<std::uint8_t>(y);
         bool ink = false;
         for (int x = 0; x < region.cols && !ink; ++x)
-            ink = edge[x] && std::abs(value[x] - paper) > kEdgeStep;
+            ink = edge[x] && std::abs(value[x] - paper) > kLayoutEdgeStep;
         inkRows.push_back(ink ? 1 : 0);
     }
     std::vector<std::pair<int, int>> bands;  // [first row, end row) of consecutive ink rows
@@ -339,7 +339,7 @@ std::vector<TextRun> findTextRuns(const cv::Mat& gray) {
     cv::Mat gradient;
     cv::morphologyEx(gray, gradient, cv::MORPH_GRADIENT,
                      cv::getStructuringElement(cv::MORPH_RECT, {3, 3}));
-    const cv::Mat edges = gradient > kEdgeStep;
+    const cv::Mat edges = gradient > kLayoutEdgeStep;
     const cv::Mat glyphEdges = edges & ~straightStrokes(gray);
 
     cv::Mat labels;

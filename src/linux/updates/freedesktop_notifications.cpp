@@ -12,7 +12,7 @@ namespace {
 constexpr const char* kApplicationName = "Orlo";
 constexpr const char* kIconName = "orlo";
 constexpr const char* kDesktopEntry = "orlo";
-constexpr int kCallTimeoutMs = 5000;
+constexpr int kNotificationCallTimeoutMs = 5000;
 
 // What the notification's handle, the server's answer and the signal share: each may
 // outlive the others.
@@ -29,7 +29,8 @@ using SharedState = std::shared_ptr<NotificationState>;
 void closeOnServer(GDBusConnection* bus, std::uint32_t id) {
     g_dbus_connection_call(bus, kNotificationsService, kNotificationsPath, kNotificationsInterface,
                            "CloseNotification", g_variant_new("(u)", id), nullptr,
-                           G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, nullptr, nullptr);
+                           G_DBUS_CALL_FLAGS_NONE, kNotificationCallTimeoutMs, nullptr, nullptr,
+                           nullptr);
 }
 
 void onActionInvoked(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
@@ -111,8 +112,8 @@ std::unique_ptr<PostedNotification> FreedesktopNotifications::post(
         bus, kNotificationsService, kNotificationsPath, kNotificationsInterface, "Notify",
         g_variant_new("(susssasa{sv}i)", kApplicationName, 0u, kIconName,
                       notification.title.c_str(), notification.body.c_str(), &actions, &hints, -1),
-        G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, onNotified,
-        new SharedState(state));
+        G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, kNotificationCallTimeoutMs, nullptr,
+        onNotified, new SharedState(state));
     logger_.log("Notification: " + notification.title + ": " + notification.body);
     return std::make_unique<FreedesktopNotification>(std::move(state));
 }

@@ -15,10 +15,7 @@ namespace {
 
 constexpr std::uint32_t kLeftButton = 1;
 
-struct Disconnect {
-    void operator()(xcb_connection_t* connection) const { xcb_disconnect(connection); }
-};
-using Connection = std::unique_ptr<xcb_connection_t, Disconnect>;
+using Connection = XcbConnectionHandle;
 
 class X11ClickWatch final : public ClickWatch {
   public:

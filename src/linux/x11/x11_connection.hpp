@@ -17,6 +17,12 @@ struct XcbFree {
 template <typename T>
 using XcbReply = std::unique_ptr<T, XcbFree>;
 
+// A connection of its own, for a backend that reads events on another thread.
+struct XcbDisconnect {
+    void operator()(xcb_connection_t* connection) const { xcb_disconnect(connection); }
+};
+using XcbConnectionHandle = std::unique_ptr<xcb_connection_t, XcbDisconnect>;
+
 // A property read from a window: the reply, or the X error code that came instead (0 with
 // no reply means the connection broke).
 struct XcbProperty {
@@ -54,10 +60,7 @@ class X11Connection {
     XcbProperty property(xcb_get_property_cookie_t cookie);
 
   private:
-    struct Disconnect {
-        void operator()(xcb_connection_t* connection) const { xcb_disconnect(connection); }
-    };
-    std::unique_ptr<xcb_connection_t, Disconnect> connection_;
+    XcbConnectionHandle connection_;
     bool opened_ = false;
     const xcb_screen_t* screen_ = nullptr;
     xcb_ewmh_connection_t ewmh_{};

@@ -1,5 +1,7 @@
 #include "linux/x11_hotkeys/x11_hot_keys.hpp"
 
+#include "linux/x11/x11_connection.hpp"
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 
@@ -18,20 +20,16 @@ constexpr std::uint16_t kCombinationMask =
     XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4;
 constexpr std::uint32_t kNumLockKeysym = 0xff7f;  // XK_Num_Lock
 
-template <typename T>
-using XcbReply = std::unique_ptr<T, decltype(&std::free)>;
-
 // The modifier bit NumLock sets; Mod2 on every common keymap, but the keymap decides.
 std::uint16_t findNumLockMask(xcb_connection_t* connection) {
     constexpr std::uint16_t kUsual = XCB_MOD_MASK_2;
     std::unique_ptr<xcb_key_symbols_t, decltype(&xcb_key_symbols_free)> symbols(
         xcb_key_symbols_alloc(connection), &xcb_key_symbols_free);
     if (!symbols) return kUsual;
-    XcbReply<xcb_keycode_t> numLockCodes(xcb_key_symbols_get_keycode(symbols.get(), kNumLockKeysym),
-                                         &std::free);
+    XcbReply<xcb_keycode_t> numLockCodes(
+        xcb_key_symbols_get_keycode(symbols.get(), kNumLockKeysym));
     XcbReply<xcb_get_modifier_mapping_reply_t> mapping(
-        xcb_get_modifier_mapping_reply(connection, xcb_get_modifier_mapping(connection), nullptr),
-        &std::free);
+        xcb_get_modifier_mapping_reply(connection, xcb_get_modifier_mapping(connection), nullptr));
     if (!numLockCodes || !mapping) return kUsual;
     const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(mapping.get());
     const int perModifier = mapping->keycodes_per_modifier;
@@ -154,7 +152,7 @@ bool X11HotKeys::grab(Combination combination) {
     }
     bool held = true;
     for (const auto cookie : cookies) {
-        XcbReply<xcb_generic_error_t> error(xcb_request_check(connection_, cookie), &std::free);
+        XcbReply<xcb_generic_error_t> error(xcb_request_check(connection_, cookie));
         if (error && error->error_code == XCB_ACCESS) held = false;
     }
     return held;

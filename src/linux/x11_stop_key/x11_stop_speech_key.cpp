@@ -1,5 +1,7 @@
 #include "linux/x11_stop_key/x11_stop_speech_key.hpp"
 
+#include "linux/x11/x11_connection.hpp"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -23,14 +25,8 @@ namespace {
 constexpr const char* kUnavailable = "Stop key unavailable: ";
 constexpr xcb_keysym_t kControlKeySyms[] = {0xffe3 /* Control_L */, 0xffe4 /* Control_R */};
 
-struct Disconnect {
-    void operator()(xcb_connection_t* connection) const { xcb_disconnect(connection); }
-};
 struct FreeKeySymbols {
     void operator()(xcb_key_symbols_t* symbols) const { xcb_key_symbols_free(symbols); }
-};
-struct Free {
-    void operator()(void* pointer) const { std::free(pointer); }
 };
 
 }  // namespace
@@ -45,7 +41,7 @@ class X11StopSpeechKey::Watch final : public StopSpeechWatch {
 };
 
 struct X11StopSpeechKey::Listener {
-    std::unique_ptr<xcb_connection_t, Disconnect> connection;
+    XcbConnectionHandle connection;
     std::uint8_t xinputOpcode = 0;
     std::bitset<LoneControlTap::kKeyCodes> controlKeys;
     LoneControlTap tap;
@@ -73,15 +69,14 @@ struct X11StopSpeechKey::Listener {
         xinputOpcode = extension->major_opcode;
         // A client that says it speaks 2.1 or later gets raw events also while another client
         // (the screen reader, a hot key) holds a grab; one that says 2.0 gets none then.
-        std::unique_ptr<xcb_input_xi_query_version_reply_t, Free> version(
+        XcbReply<xcb_input_xi_query_version_reply_t> version(
             xcb_input_xi_query_version_reply(c, xcb_input_xi_query_version(c, 2, 2), nullptr));
         if (!version || version->major_version < 2)
             return std::string("the X server has no XInput 2");
 
         std::unique_ptr<xcb_key_symbols_t, FreeKeySymbols> symbols(xcb_key_symbols_alloc(c));
         for (const xcb_keysym_t keySym : kControlKeySyms) {
-            std::unique_ptr<xcb_keycode_t, Free> codes(
-                xcb_key_symbols_get_keycode(symbols.get(), keySym));
+            XcbReply<xcb_keycode_t> codes(xcb_key_symbols_get_keycode(symbols.get(), keySym));
             for (const xcb_keycode_t* code = codes.get(); code && *code != XCB_NO_SYMBOL; ++code)
                 controlKeys.set(*code);
         }
@@ -95,7 +90,7 @@ struct X11StopSpeechKey::Listener {
         } mask{{XCB_INPUT_DEVICE_ALL_MASTER, 1},
                XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE |
                    XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS};
-        std::unique_ptr<xcb_generic_error_t, Free> error(
+        XcbReply<xcb_generic_error_t> error(
             xcb_request_check(c, xcb_input_xi_select_events_checked(c, root, 1, &mask.head)));
         if (error)
             return "the X server refused raw key events (error " +

@@ -3,10 +3,11 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QStringList>
 
 #include <gtest/gtest.h>
+
+#include "linux/support/child_process.hpp"
 
 #include <chrono>
 #include <cstdlib>
@@ -41,17 +42,13 @@ inline bool xdotool(const std::string& arguments) {
 // construction on.
 class Announcements {
   public:
-    Announcements() {
-        listener_.start("/usr/bin/python3",
-                        {ORLO_ANNOUNCEMENTS, QCoreApplication::applicationName(), "60"});
+    Announcements()
+        : listener_("/usr/bin/python3",
+                    {ORLO_ANNOUNCEMENTS, QCoreApplication::applicationName().toStdString(), "60"}) {
         listening_ =
             pumpUntil([&] { return output().contains("listening"); }, std::chrono::seconds(20));
         // The accessibility bridge learns of a new listener only after a while.
         pumpFor(std::chrono::milliseconds(1500));
-    }
-    ~Announcements() {
-        listener_.kill();
-        listener_.waitForFinished();
     }
     Announcements(const Announcements&) = delete;
     Announcements& operator=(const Announcements&) = delete;
@@ -65,10 +62,10 @@ class Announcements {
 
   private:
     QString output() {
-        text_ += QString::fromUtf8(listener_.readAllStandardOutput());
+        text_ += QString::fromStdString(listener_.takeOutput());
         return text_;
     }
-    QProcess listener_;
+    ChildProcess listener_;
     QString text_;
     bool listening_ = false;
 };
@@ -76,11 +73,12 @@ class Announcements {
 // Runs the Python script with the arguments while this event loop keeps answering the
 // accessibility bridge; its output lines (or its errors when it printed nothing).
 inline QStringList runReader(const QString& script, const QStringList& arguments) {
-    QProcess reader;
-    reader.start("/usr/bin/python3", QStringList{script} + arguments);
-    pumpUntil([&] { return reader.state() == QProcess::NotRunning; }, std::chrono::seconds(20));
-    QStringList lines = QString::fromUtf8(reader.readAllStandardOutput()).split('\n');
-    if (lines.size() < 2) lines << QString::fromUtf8(reader.readAllStandardError());
+    std::vector<std::string> argv{script.toStdString()};
+    for (const QString& argument : arguments) argv.push_back(argument.toStdString());
+    ChildProcess reader("/usr/bin/python3", argv);
+    pumpUntil([&] { return !reader.running(); }, std::chrono::seconds(20));
+    QStringList lines = QString::fromStdString(reader.takeOutput()).split('\n');
+    if (lines.size() < 2) lines << QString::fromStdString(reader.takeErrors());
     return lines;
 }
 

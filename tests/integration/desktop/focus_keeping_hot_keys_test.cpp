@@ -1,7 +1,5 @@
 #include "linux/atspi_keys/focus_keeping_hot_keys.hpp"
 
-#include <QProcess>
-
 #include <gtest/gtest.h>
 
 #include <xcb/xcb.h>
@@ -30,20 +28,16 @@ constexpr std::uint32_t kControlOptionShift = kControlKey | kOptionKey | kShiftK
 // A GTK 3 application, which hands its keys to the accessibility registry first.
 class GtkWindow {
   public:
-    explicit GtkWindow(const QString& title) : title_(title) {
-        process_.start("/usr/bin/python3", {ORLO_GTK_KEY_WINDOW, title});
+    explicit GtkWindow(const QString& title)
+        : title_(title), process_("/usr/bin/python3", {ORLO_GTK_KEY_WINDOW, title.toStdString()}) {
         ready_ =
             pumpUntil([&] { return output().contains("ready"); }, 20s) &&
             xdotool("search --sync --name '^" + title.toStdString() + "$' windowactivate --sync") &&
             pumpUntil([&] { return output().contains("focus-in"); }, 10s);
     }
-    ~GtkWindow() {
-        process_.kill();
-        process_.waitForFinished();
-    }
     bool ready() const { return ready_; }
     QString output() {
-        seen_ += QString::fromUtf8(process_.readAllStandardOutput());
+        seen_ += QString::fromStdString(process_.takeOutput());
         return seen_;
     }
     // What arrived since the window had the focus at first.
@@ -51,7 +45,7 @@ class GtkWindow {
 
   private:
     QString title_;
-    QProcess process_;
+    orlo::testing::ChildProcess process_;
     QString seen_;
     bool ready_ = false;
 };

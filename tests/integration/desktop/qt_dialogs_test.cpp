@@ -5,7 +5,6 @@
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QTimer>
 
@@ -270,12 +269,8 @@ TEST(QtDialogs, ScreenReadersSeeADialogWithItsTextsFieldAndButtons) {
     QStringList tree;
     whenAlertIsActive([&](QWidget&) {
         // Asked while the alert runs; the answers come from this event loop, so wait in it.
-        QProcess reader;
-        reader.start("/usr/bin/python3",
-                     {ORLO_ACCESSIBLE_TREE, QCoreApplication::applicationName()});
-        pumpUntil([&] { return reader.state() == QProcess::NotRunning; }, std::chrono::seconds(20));
-        tree = QString::fromUtf8(reader.readAllStandardOutput()).split('\n');
-        if (tree.size() < 2) tree << QString::fromUtf8(reader.readAllStandardError());
+        tree =
+            orlo::testing::runReader(ORLO_ACCESSIBLE_TREE, {QCoreApplication::applicationName()});
         xdotool("key Escape");
     });
     auto alert = prompt();

@@ -1,5 +1,7 @@
 #include "linux/desktop/session_instance.hpp"
 
+#include "fakes/recording_logger.hpp"
+
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
@@ -29,13 +31,6 @@ namespace {
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
-
-// Keeps every message.
-class RecordingLogger final : public Logger {
-  public:
-    void log(std::string_view message) override { messages.emplace_back(message); }
-    std::vector<std::string> messages;
-};
 
 std::string contentOf(const fs::path& file) {
     std::ifstream stream(file);
@@ -341,7 +336,7 @@ TEST_F(SessionInstanceTest, AFileGoesToTheCopyOfThisSessionWhenThatCopyTrustsThe
         if (!c.trustsThisUser) options.push_back(std::to_string(::getuid() + 1));
         const pid_t copy = c.copyRuns ? startOwner(display(1), program_, options) : -1;
         ::setenv("DISPLAY", display(1).c_str(), 1);
-        RecordingLogger logger;
+        fakes::RecordingLogger logger;
         EXPECT_EQ(SessionInstance::handFileToRunningCopy("pictures/cat.png", logger), c.handed);
         if (!c.copyRuns) continue;
         if (c.handed) {

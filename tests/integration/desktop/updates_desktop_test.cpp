@@ -7,7 +7,6 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QProcess>
 #include <QTimer>
 #include <QWidget>
 
@@ -113,11 +112,8 @@ TEST(UpdatesOnTheDesktop, NotifiedClickedReadAndHandedToTheInstaller) {
         if (!alert || !alert->isActiveWindow()) return;
         watch->stop();
         watch->deleteLater();
-        QProcess reader;
-        reader.start(QStringLiteral("/usr/bin/python3"),
-                     {ORLO_ACCESSIBLE_TREE, QCoreApplication::applicationName()});
-        pumpUntil([&] { return reader.state() == QProcess::NotRunning; }, 20s);
-        tree = QString::fromUtf8(reader.readAllStandardOutput()).split('\n');
+        tree =
+            orlo::testing::runReader(ORLO_ACCESSIBLE_TREE, {QCoreApplication::applicationName()});
         xdotool("key Return");
     });
     watch->start(20);
