@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <iterator>
+#include <ostream>
 #include <thread>
 
 #include <opencv2/core/utility.hpp>
@@ -31,6 +32,12 @@ struct KnownText {
     QColor ink;
     QColor paper;
 };
+
+// Names each case after its text: the default printer gave the raw bytes, a pointer among
+// them, so the test's name changed with every build.
+void PrintTo(const KnownText& known, std::ostream* out) {
+    *out << known.text << ", " << known.pixelSize << " px" << (known.bold ? ", bold" : "");
+}
 
 class TesseractRecognizerReads : public ::testing::TestWithParam<KnownText> {};
 
