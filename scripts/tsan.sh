@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the core and its tests with ThreadSanitizer (the tsan preset) and runs them: the
 # core's queues, runners, timers and logger under the race detector. The whole suite runs the
-# same way with `PRESET=tsan scripts/test.sh`, which takes longer than CI allows today.
+# same way with `PRESET=tsan scripts/test.sh`, as CI runs it; this is the quick check.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh

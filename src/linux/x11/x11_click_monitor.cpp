@@ -15,11 +15,9 @@ namespace {
 
 constexpr std::uint32_t kLeftButton = 1;
 
-using Connection = XcbConnectionHandle;
-
 class X11ClickWatch final : public ClickWatch {
   public:
-    X11ClickWatch(Connection connection, std::uint8_t xinputOpcode,
+    X11ClickWatch(XcbConnectionHandle connection, std::uint8_t xinputOpcode,
                   std::vector<std::uint8_t> buttonMap, std::function<void()> clicked,
                   Logger& logger)
         : connection_(std::move(connection)),
@@ -60,7 +58,7 @@ class X11ClickWatch final : public ClickWatch {
         return buttonMap_[physical - 1];
     }
 
-    Connection connection_;
+    XcbConnectionHandle connection_;
     std::uint8_t xinputOpcode_;
     std::vector<std::uint8_t> buttonMap_;
     std::function<void()> clicked_;
@@ -71,7 +69,7 @@ class X11ClickWatch final : public ClickWatch {
 }  // namespace
 
 std::unique_ptr<ClickWatch> X11ClickMonitor::watchLeftClicks(std::function<void()> clicked) {
-    Connection connection(xcb_connect(nullptr, nullptr));
+    XcbConnectionHandle connection(xcb_connect(nullptr, nullptr));
     xcb_connection_t* c = connection.get();
     if (!c || xcb_connection_has_error(c)) {
         logger_.log("Auto Scan: no connection to the X server.");
