@@ -13,8 +13,8 @@
 #include "core/support/file_logger.hpp"
 #include "linux/preferences/json_file_preferences.hpp"
 #include "linux/recognition/image_file.hpp"
+#include "linux/recognition/one_shot_recognizer.hpp"
 #include "linux/recognition/opencv_rectangle_detector.hpp"
-#include "linux/recognition/tesseract_recognizer.hpp"
 #include "linux/xdg/xdg_directories.hpp"
 
 namespace orlo::linux_backend {
@@ -72,8 +72,8 @@ int runScanCommand(int argumentCount, char** arguments) {
     FileLogger logger(
         std::nullopt, [] { return false; }, stderr);
     QuietLogger quiet;
-    // The engines load while the picture is decoded and its runs are found.
-    TesseractRecognizer texts({.othersOnDemand = true});
+    // The engine loads while the picture is decoded and its runs are found.
+    OneShotRecognizer texts(logger);
     texts.startLoading();
     std::string refusal;
     const auto image = loadImageFile(file, &refusal);
@@ -95,12 +95,12 @@ int runScanCommand(int argumentCount, char** arguments) {
     }
 
     OpenCvRectangleDetector rectangles;
+    std::vector<Line> lines;
+    auto items = recognize(*image, texts, rectangles, settings.detectObject, logger);
     if (!texts.waitUntilReady()) {
         std::fputs("orlo scan: cannot load the Tesseract English model\n", stderr);
         return 1;
     }
-    std::vector<Line> lines;
-    auto items = recognize(*image, texts, rectangles, settings.detectObject, logger);
     if (!items.empty()) orderIntoLines(std::move(items), lines);
 
     if (json) {

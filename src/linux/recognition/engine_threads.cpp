@@ -20,16 +20,8 @@ EngineThreads::~EngineThreads() {
 }
 
 void EngineThreads::start() {
-    startUpTo(count_);
-}
-
-void EngineThreads::startFirst() {
-    startUpTo(1);
-}
-
-void EngineThreads::startUpTo(std::size_t engines) {
     const std::lock_guard lock(mutex_);
-    while (threads_.size() < engines) threads_.emplace_back([this] { work(); });
+    while (threads_.size() < count_) threads_.emplace_back([this] { work(); });
 }
 
 bool EngineThreads::waitUntilReady() {

@@ -29,9 +29,6 @@ class EngineThreads {
 
     // Starts the threads and the loading of their engines, once; returns at once.
     void start();
-    // Starts only the first thread and its engine, for a caller that decides later whether
-    // the others repay their loading; `start` adds them.
-    void startFirst();
     // Start them if need be and wait until the first engine can read, or until every engine
     // has loaded; false when no engine could be loaded.
     bool waitUntilReady();
@@ -44,7 +41,6 @@ class EngineThreads {
     void forEach(std::size_t count, const Job& job);
 
   private:
-    void startUpTo(std::size_t engines);
     void work();
 
     const std::string language_;

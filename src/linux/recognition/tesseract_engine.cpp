@@ -180,21 +180,18 @@ std::vector<std::vector<Word>> splitAtWideGaps(std::vector<Word> words) {
     return phrases;
 }
 
-// The observation of one phrase: its words joined by blanks, each symbol and each blank
-// with its box.
-std::shared_ptr<const TextObservation> observe(const std::vector<Word>& phrase, int width,
-                                               int height) {
-    std::string text;
-    std::vector<TextPiece> pieces;
+// One phrase: its words joined by blanks, each symbol and each blank with its box.
+ReadPhrase phraseOf(const std::vector<Word>& words) {
+    ReadPhrase phrase;
     const auto add = [&](const std::string& piece, const cv::Rect& box) {
-        pieces.push_back({text.size(), box.x, box.y, box.width, box.height});
-        text += piece;
+        phrase.pieces.push_back({phrase.text.size(), box.x, box.y, box.width, box.height});
+        phrase.text += piece;
     };
-    for (std::size_t i = 0; i < phrase.size(); ++i) {
-        const Word& word = phrase[i];
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const Word& word = words[i];
         if (i > 0) {
             // The blank between two words covers the gap between them.
-            const cv::Rect& previous = phrase[i - 1].box;
+            const cv::Rect& previous = words[i - 1].box;
             const int left = previous.x + previous.width;
             const int top = std::min(previous.y, word.box.y);
             const int bottom = std::max(previous.y + previous.height, word.box.y + word.box.height);
@@ -203,7 +200,7 @@ std::shared_ptr<const TextObservation> observe(const std::vector<Word>& phrase, 
         if (word.symbols.empty()) add(word.text, word.box);
         for (const Symbol& symbol : word.symbols) add(symbol.text, symbol.box);
     }
-    return std::make_shared<TesseractTextObservation>(std::move(text), pieces, width, height);
+    return phrase;
 }
 
 // Leaves out what Tesseract doubts, and what is a border or an icon rather than a word.
@@ -292,9 +289,7 @@ TesseractEngine::TesseractEngine(const std::string& language) {
 
 TesseractEngine::~TesseractEngine() = default;
 
-std::vector<std::shared_ptr<const TextObservation>> TesseractEngine::read(const ReadableCrop& crop,
-                                                                          cv::Size imageSize) {
-    std::vector<std::shared_ptr<const TextObservation>> observations;
+std::vector<ReadPhrase> TesseractEngine::readPhrases(const ReadableCrop& crop) {
     auto lines = readLines(*api_, crop);
     if (const auto icon = iconBesideDoubtfulLabel(lines)) {
         // Read again without the icon; the label alone reads surely.
@@ -306,9 +301,19 @@ std::vector<std::shared_ptr<const TextObservation>> TesseractEngine::read(const 
         lines = readLines(*api_, label);
     }
     keepLikelyWords(lines);
+    std::vector<ReadPhrase> phrases;
     for (auto& words : lines)
-        for (auto& phrase : splitAtWideGaps(std::move(words)))
-            observations.push_back(observe(phrase, imageSize.width, imageSize.height));
+        for (auto& phrase : splitAtWideGaps(std::move(words))) phrases.push_back(phraseOf(phrase));
+    return phrases;
+}
+
+std::vector<std::shared_ptr<const TextObservation>> observationsOf(
+    const std::vector<ReadPhrase>& phrases, cv::Size imageSize) {
+    std::vector<std::shared_ptr<const TextObservation>> observations;
+    observations.reserve(phrases.size());
+    for (const ReadPhrase& phrase : phrases)
+        observations.push_back(std::make_shared<TesseractTextObservation>(
+            phrase.text, phrase.pieces, imageSize.width, imageSize.height));
     return observations;
 }
 

@@ -7,9 +7,19 @@
 #include <tesseract/baseapi.h>
 
 #include "linux/recognition/screen_text_layout.hpp"
+#include "linux/recognition/tesseract_text_observation.hpp"
 #include "platform/text_observation.hpp"
 
 namespace orlo::linux_backend {
+
+// The words of one phrase as read, joined by blanks, with the box of each symbol and blank
+// in image pixels: plain values, so that another process can hand them over.
+struct ReadPhrase {
+    std::string text;
+    std::vector<TextPiece> pieces;
+
+    bool operator==(const ReadPhrase&) const = default;
+};
 
 // One loaded Tesseract engine (LSTM with its dictionary) reading prepared runs of screen text
 // as single lines. Loading takes a few hundred milliseconds, so engines are kept; one engine
@@ -25,9 +35,7 @@ class TesseractEngine {
 
     // The phrases in the crop: its words on one text line, split where the gap between two
     // words is wider than the text is tall; stray strokes and doubtful lone words left out.
-    // Boxes are normalised to a picture of `imageSize`.
-    std::vector<std::shared_ptr<const TextObservation>> read(const ReadableCrop& crop,
-                                                             cv::Size imageSize);
+    std::vector<ReadPhrase> readPhrases(const ReadableCrop& crop);
 
   private:
     struct ApiDeleter {
@@ -35,5 +43,9 @@ class TesseractEngine {
     };
     std::unique_ptr<tesseract::TessBaseAPI, ApiDeleter> api_;
 };
+
+// The phrases as observations, their boxes normalised to a picture of `imageSize`.
+std::vector<std::shared_ptr<const TextObservation>> observationsOf(
+    const std::vector<ReadPhrase>& phrases, cv::Size imageSize);
 
 }  // namespace orlo::linux_backend

@@ -20,9 +20,6 @@ class TesseractRecognizer final : public TextRecognizer {
         int scale = 0;
         // Engines reading side by side; each holds its own model (about 14 MB resident).
         std::size_t engines = defaultEngines();
-        // Only the first engine loads at once, the others when a picture holds enough text
-        // to repay their loading: for a one-shot scan, where loading is most of the work.
-        bool othersOnDemand = false;
     };
 
     TesseractRecognizer();
@@ -33,7 +30,7 @@ class TesseractRecognizer final : public TextRecognizer {
 
     // Starts loading the engines in the background, so that the first picture does not wait
     // for them; returns at once.
-    void startLoading();
+    void startLoading() { engines_.start(); }
     // Waits until the first engine can read, or until every engine has loaded; false when the
     // language model cannot be loaded.
     bool waitUntilReady() { return engines_.waitUntilReady(); }

@@ -17,6 +17,8 @@ struct TextPiece {
     int y = 0;
     int width = 0;
     int height = 0;
+
+    bool operator==(const TextPiece&) const = default;
 };
 
 // A phrase Tesseract read, with the box of each of its extended grapheme clusters, so that

@@ -228,27 +228,6 @@ TEST(TesseractRecognizer, ReadingStartsNoThreadsBesideTheEngines) {
     EXPECT_EQ(threadsOfThisProcess(), before + 2);
 }
 
-// A one-shot scan mostly pays for loading: a second engine loads only for much text.
-TEST(TesseractRecognizer, OthersOnDemandLoadASecondEngineOnlyForMuchText) {
-    PaintedScreen dialog(420, 120, Qt::white);
-    dialog.text("Save changes before closing?", {20, 60}, 14, Qt::black);
-    PaintedScreen page(1000, 760, Qt::white);
-    for (int line = 0; line < 34; ++line)
-        page.text("Quarterly figures for every office, region and product line",
-                  {20, 22 + line * 21}, 14, Qt::black);
-    // OpenCV's own worker pool starts on its first parallel loop and stays; it is not ours.
-    cv::parallel_for_(cv::Range(0, 64), [](const cv::Range&) {});
-    TesseractRecognizer recognizer({.engines = 2, .othersOnDemand = true});
-    const std::size_t before = threadsOfThisProcess();
-    recognizer.startLoading();
-    EXPECT_EQ(read(recognizer, dialog.image()).size(), 1u);
-    EXPECT_EQ(threadsOfThisProcess(), before + 1);
-    EXPECT_EQ(read(recognizer, page.image()).size(), 34u);
-    EXPECT_EQ(threadsOfThisProcess(), before + 2);
-    EXPECT_TRUE(recognizer.prepare());
-    EXPECT_EQ(recognizer.loadedEngines(), 2u);
-}
-
 TEST(TesseractRecognizer, MissingLanguageModelFailsTheRequest) {
     TesseractRecognizer recognizer({.language = "no-such-language"});
     EXPECT_FALSE(recognizer.prepare());
