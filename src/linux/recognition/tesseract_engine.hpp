@@ -6,20 +6,11 @@
 
 #include <tesseract/baseapi.h>
 
+#include "linux/recognition/read_words.hpp"
 #include "linux/recognition/screen_text_layout.hpp"
-#include "linux/recognition/tesseract_text_observation.hpp"
 #include "platform/text_observation.hpp"
 
 namespace orlo::linux_backend {
-
-// The words of one phrase as read, joined by blanks, with the box of each symbol and blank
-// in image pixels: plain values, so that another process can hand them over.
-struct ReadPhrase {
-    std::string text;
-    std::vector<TextPiece> pieces;
-
-    bool operator==(const ReadPhrase&) const = default;
-};
 
 // One loaded Tesseract engine (LSTM with its dictionary) reading prepared runs of screen text
 // as single lines. Loading takes a few hundred milliseconds, so engines are kept; one engine
