@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 namespace orlo::linux_backend {
 namespace {
@@ -21,6 +22,14 @@ constexpr double kLoneGap = 0.6;
 constexpr double kLoneGapToUsual = 1.5;
 // A gap below this share of the line's usual word space is no word space.
 constexpr double kFalseSpace = 0.45;
+// A line is monospaced when this share of the steps between neighbouring symbols, of at least
+// this many, lie within this share of their median, and its word spaces are nearly a cell.
+constexpr std::size_t kMinPitchSteps = 12;
+constexpr double kPitchTolerance = 0.15;
+constexpr double kEvenPitchShare = 0.8;
+constexpr double kMonospacedSpace = 0.85;
+// Two characters with a word space between them stand two cells apart.
+constexpr double kCellsOfASpace = 1.5;
 // Tesseract is this sure of a word it read well.
 constexpr float kSureWordConfidence = 60.0f;
 // Alone, these are arrows, chevrons, menus, stars and magnifiers drawn as icons, or the
@@ -137,13 +146,55 @@ void dropDoubtfulLoneWords(std::vector<Word>& words, std::optional<double> usual
     std::erase_if(words, [&](const Word&) { return !keep[i++]; });
 }
 
-// Tesseract takes the wide side bearings of a monospaced full stop or colon, or a hyphen's,
-// for a word space ("notes. txt"); a gap much narrower than the line's word spaces is none.
+double centreOf(const Symbol& symbol) {
+    return symbol.box.x + symbol.box.width / 2.0;
+}
+
+// The width of a character cell, for a line in monospaced type: nearly every two neighbouring
+// symbols inside its words stand one cell apart, and its word spaces are a whole cell wide
+// (a proportional font's are about half a letter). Nothing for any other line.
+std::optional<double> monospacedPitch(const std::vector<Word>& words) {
+    std::vector<double> steps;
+    for (const Word& word : words)
+        for (std::size_t i = 1; i < word.symbols.size(); ++i)
+            steps.push_back(centreOf(word.symbols[i]) - centreOf(word.symbols[i - 1]));
+    if (words.size() < 2 || steps.size() < kMinPitchSteps) return std::nullopt;
+    // Tesseract's false blanks are narrower still: the middle gap is a word space.
+    std::vector<int> gaps;
+    for (std::size_t i = 1; i < words.size(); ++i)
+        gaps.push_back(gapBetween(words[i - 1], words[i]));
+    std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
+    const int middleGap = gaps[gaps.size() / 2];
+    std::vector<double> sorted = steps;
+    std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+    const double pitch = sorted[sorted.size() / 2];
+    const auto even = std::count_if(steps.begin(), steps.end(), [&](double step) {
+        return std::abs(step - pitch) <= kPitchTolerance * pitch;
+    });
+    if (pitch <= 0 || even < kEvenPitchShare * static_cast<double>(steps.size()) ||
+        middleGap < kMonospacedSpace * pitch)
+        return std::nullopt;
+    return pitch;
+}
+
+// Whether the gap between two neighbouring words is no word space. Tesseract takes the wide
+// side bearings of a monospaced full stop, colon or slash for one ("notes. txt",
+// "user@host: /var"): in monospaced type a word space leaves a whole empty cell between the
+// two characters, and elsewhere such a gap is much narrower than the line's word spaces.
+bool falseSpace(const Word& left, const Word& right, std::optional<double> usualGap,
+                std::optional<double> pitch) {
+    if (pitch && !left.symbols.empty() && !right.symbols.empty())
+        return centreOf(right.symbols.front()) - centreOf(left.symbols.back()) <
+               kCellsOfASpace * *pitch;
+    return usualGap && gapBetween(left, right) < kFalseSpace * *usualGap;
+}
+
 void joinFalselySplitWords(std::vector<Word>& words, std::optional<double> usual) {
-    if (!usual || *usual <= 0) return;
+    if (!usual || *usual <= 0) return;  // too few words to tell
+    const auto pitch = monospacedPitch(words);
     std::vector<Word> joined;
     for (auto& word : words) {
-        if (!joined.empty() && gapBetween(joined.back(), word) < kFalseSpace * *usual) {
+        if (!joined.empty() && falseSpace(joined.back(), word, usual, pitch)) {
             Word& last = joined.back();
             last.text += word.text;
             last.box |= word.box;

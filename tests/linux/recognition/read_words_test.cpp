@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <tuple>
 
 namespace orlo::linux_backend {
 namespace {
@@ -69,6 +70,69 @@ TEST(ReadWords, BracketsStandingAloneAreLeftOutHoweverSurely) {
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(textOf(lines[0]), "Name");
     EXPECT_EQ(textOf(lines[1]), "Open (Ctrl+O)");
+}
+
+// A line as Tesseract lays it out, from (text, left edge, width) of every symbol; a blank in
+// the text starts a new word.
+std::vector<Word> laidOut(const std::vector<std::tuple<char, int, int>>& symbols) {
+    std::vector<Word> words(1);
+    for (const auto& [character, left, width] : symbols) {
+        if (character == ' ') {
+            words.emplace_back();
+            continue;
+        }
+        Word& word = words.back();
+        const cv::Rect box(left, 0, width, kHeight);
+        word.box = word.symbols.empty() ? box : (word.box | box);
+        word.text += character;
+        word.symbols.push_back({std::string(1, character), box});
+        word.confidence = 95;
+    }
+    return words;
+}
+
+// Monospaced: every character in a 10 px cell, most glyphs 8 px wide from its second pixel, a
+// colon's or a full stop's 3 px and a slash's 5 px nearer the middle.
+std::vector<Word> monospaced(const std::string& text, const std::string& falseBlanksAfter) {
+    std::vector<std::tuple<char, int, int>> symbols;
+    int cell = 0;
+    for (char character : text) {
+        const bool narrow = std::string(":.").find(character) != std::string::npos;
+        const int offset = narrow || character == '/' ? 3 : 1;
+        const int width = narrow ? 3 : character == '/' ? 5 : 8;
+        symbols.push_back({character, cell * 10 + offset, width});
+        ++cell;
+        // Tesseract's false blank after a narrow character, in no cell of its own.
+        if (falseBlanksAfter.find(character) != std::string::npos) symbols.push_back({' ', 0, 0});
+    }
+    return laidOut(symbols);
+}
+
+TEST(ReadWords, InMonospacedTypeAWordSpaceIsAWholeEmptyCell) {
+    std::vector<std::vector<Word>> lines{
+        monospaced("maria@devbox:/var/log$ grep -rn error src/notification.jpg", ":."),
+        monospaced("cp notes.txt backup/notes.txt && ls -la", ".")};
+    keepLikelyWords(lines);
+    EXPECT_EQ(textOf(lines[0]), "maria@devbox:/var/log$ grep -rn error src/notification.jpg");
+    EXPECT_EQ(textOf(lines[1]), "cp notes.txt backup/notes.txt && ls -la");
+}
+
+// A proportional line whose letters happen to be alike in width keeps its narrow word spaces.
+TEST(ReadWords, ProportionalWordSpacesStayEvenWhereLettersAreEven) {
+    std::vector<std::tuple<char, int, int>> symbols;
+    int x = 0;
+    for (char character : std::string("send a new note to our team")) {
+        if (character == ' ') {
+            symbols.push_back({' ', 0, 0});
+            x += 3;  // a proportional blank: about half a letter
+            continue;
+        }
+        symbols.push_back({character, x, 5});
+        x += 6;
+    }
+    std::vector<std::vector<Word>> lines{laidOut(symbols)};
+    keepLikelyWords(lines);
+    EXPECT_EQ(textOf(lines[0]), "send a new note to our team");
 }
 
 }  // namespace
