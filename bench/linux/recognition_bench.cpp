@@ -76,10 +76,11 @@ void BM_FindAndPrepareTextRuns(benchmark::State& state) {
 }
 BENCHMARK(BM_FindAndPrepareTextRuns)->Unit(benchmark::kMillisecond);
 
-// Everything the text request does with a loaded engine: runs, preparation and reading.
-// The argument is the number of engines reading side by side.
+// Everything the text request does with a loaded engine: runs, preparation and reading, for a
+// window not seen before. The argument is the number of engines reading side by side.
 void BM_RecognizeTextWithLoadedEngine(benchmark::State& state) {
-    TesseractRecognizer recognizer({.engines = static_cast<std::size_t>(state.range(0))});
+    TesseractRecognizer recognizer(
+        {.engines = static_cast<std::size_t>(state.range(0)), .reuseReadRuns = false});
     recognizer.prepare();
     std::size_t texts = 0;
     for (auto _ : state) {
@@ -94,6 +95,22 @@ BENCHMARK(BM_RecognizeTextWithLoadedEngine)
     ->UseRealTime()
     ->Arg(1)
     ->Arg(2);
+
+// The same window scanned again: every run was read before. The reuse of a window that
+// changed in a few lines lies between this and the fresh reading above.
+void BM_RescanUnchangedWindow(benchmark::State& state) {
+    TesseractRecognizer recognizer({.engines = 2});
+    recognizer.prepare();
+    recognizer.recognizeText(screenshot());
+    std::size_t texts = 0;
+    for (auto _ : state) {
+        const auto found = recognizer.recognizeText(screenshot());
+        texts = found ? found->size() : 0;
+    }
+    state.counters["texts"] = static_cast<double>(texts);
+    state.counters["reused_runs"] = static_cast<double>(recognizer.reusedRuns());
+}
+BENCHMARK(BM_RescanUnchangedWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_DetectRectangles(benchmark::State& state) {
     OpenCvRectangleDetector detector;
@@ -120,9 +137,10 @@ void BM_OrderIntoLines(benchmark::State& state) {
 }
 BENCHMARK(BM_OrderIntoLines)->Unit(benchmark::kMicrosecond);
 
-// What a resident Orlo pays per window scan once its engine is loaded, and its memory after.
+// What a resident Orlo pays per scan of a window not seen before once its engine is loaded, and
+// its memory after.
 void BM_ScanWithLoadedEngine(benchmark::State& state) {
-    TesseractRecognizer texts;
+    TesseractRecognizer texts({.reuseReadRuns = false});
     OpenCvRectangleDetector rectangles;
     NoLog log;
     texts.prepare();

@@ -167,7 +167,8 @@ void BM_ScanTypicalWindow(benchmark::State& state) {
     linux_backend::X11ScreenCapture realScreen(x);
     TimedCapture screen(realScreen, marks);
     linux_backend::SpawnScriptRunner scripts("/nonexistent");
-    linux_backend::TesseractRecognizer texts;
+    // Every scan reads the window as if for the first time: a rescan reuses what was read.
+    linux_backend::TesseractRecognizer texts({.reuseReadRuns = false});
     texts.prepare();  // loaded once per run in Orlo too
     linux_backend::OpenCvRectangleDetector realRectangles;
     TimedDetector rectangles(realRectangles, marks);

@@ -30,7 +30,15 @@ TesseractRecognizer::recognizeText(const Image& image) {
     std::vector<std::vector<ReadPhrase>> read(found.runs.size());
     engines_.forEach(order.size(), [&](TesseractEngine& engine, std::size_t job) {
         const std::size_t run = order[job];
-        read[run] = engine.readPhrases(found.crop(run, options_.scale));
+        const ReadableCrop crop = found.crop(run, options_.scale);
+        if (!options_.reuseReadRuns) {
+            read[run] = engine.readPhrases(crop);
+        } else if (auto known = readRuns_.find(crop)) {
+            read[run] = std::move(*known);
+        } else {
+            read[run] = engine.readPhrases(crop);
+            readRuns_.store(crop, read[run]);
+        }
     });
     std::vector<std::shared_ptr<const TextObservation>> observations;
     for (const auto& phrases : read) {

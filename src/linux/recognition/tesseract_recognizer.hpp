@@ -4,6 +4,7 @@
 #include <string>
 
 #include "linux/recognition/engine_threads.hpp"
+#include "linux/recognition/run_reading_cache.hpp"
 #include "platform/text_recognizer.hpp"
 
 namespace orlo::linux_backend {
@@ -20,6 +21,9 @@ class TesseractRecognizer final : public TextRecognizer {
         int scale = 0;
         // Engines reading side by side; each holds its own model (about 14 MB resident).
         std::size_t engines = defaultEngines();
+        // Runs seen before, pixel for pixel, are not read again: a window scanned anew or
+        // watched mostly shows what it showed.
+        bool reuseReadRuns = true;
     };
 
     TesseractRecognizer();
@@ -36,12 +40,15 @@ class TesseractRecognizer final : public TextRecognizer {
     bool waitUntilReady() { return engines_.waitUntilReady(); }
     bool prepare() { return engines_.waitUntilAllLoaded(); }
     std::size_t loadedEngines() { return engines_.loadedEngines(); }
+    // How many runs were not read again since this recognizer was made.
+    std::size_t reusedRuns() const { return readRuns_.hits(); }
 
     // One engine per core, at most two, so that memory stays bounded on larger machines.
     static std::size_t defaultEngines();
 
   private:
     Options options_;
+    RunReadingCache readRuns_;
     EngineThreads engines_;
 };
 

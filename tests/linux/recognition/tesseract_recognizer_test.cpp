@@ -228,6 +228,36 @@ TEST(TesseractRecognizer, ReadingStartsNoThreadsBesideTheEngines) {
     EXPECT_EQ(threadsOfThisProcess(), before + 2);
 }
 
+// A window scanned again shows mostly the runs it showed, perhaps scrolled: those are not read
+// again, and read as they did where they are now; a changed one is read.
+TEST(TesseractRecognizer, RunsSeenBeforeAreReusedWhereverTheyAreNow) {
+    const auto paint = [](QPoint offset, const char* status) {
+        PaintedScreen screen(700, 300, Qt::white);
+        screen.text("Downloads", QPoint(20, 40) + offset, 14, Qt::black);
+        screen.text("Quarterly report.pdf", QPoint(20, 80) + offset, 14, Qt::black);
+        screen.text(status, QPoint(20, 120) + offset, 14, Qt::black);
+        return screen;
+    };
+    const auto texts = [](const std::vector<std::shared_ptr<const TextObservation>>& found) {
+        std::vector<std::pair<std::string, Rect>> result;
+        for (const auto& observation : found)
+            result.emplace_back(observation->bestString(), observation->boundingBox());
+        return result;
+    };
+    TesseractRecognizer fresh({.engines = 1, .reuseReadRuns = false});
+    TesseractRecognizer reusing({.engines = 1});
+    for (const auto& [offset, status] :
+         {std::pair{QPoint(0, 0), "Copying 3 files"}, std::pair{QPoint(0, 0), "Copying 3 files"},
+          std::pair{QPoint(140, 90), "Copying 3 files"}, std::pair{QPoint(140, 90), "Done"}}) {
+        const Image image = paint(offset, status).image();
+        EXPECT_EQ(texts(read(reusing, image)), texts(read(fresh, image)))
+            << offset.x() << "," << offset.y() << " " << status;
+    }
+    // Three runs on the second picture, three scrolled on the third, two unchanged on the fourth.
+    EXPECT_EQ(reusing.reusedRuns(), 8u);
+    EXPECT_EQ(fresh.reusedRuns(), 0u);
+}
+
 TEST(TesseractRecognizer, MissingLanguageModelFailsTheRequest) {
     TesseractRecognizer recognizer({.language = "no-such-language"});
     EXPECT_FALSE(recognizer.prepare());
