@@ -48,7 +48,7 @@ std::optional<std::vector<std::shared_ptr<const TextObservation>>> OneShotRecogn
     const auto read = readInForkedCopies(
         *engine_, crops.size(),
         [&](TesseractEngine& engine, std::size_t job) { return engine.readPhrases(crops[job]); },
-        copies_);
+        found.glyphCells() >= kCellsWorthACopy ? copies_ : 0);
     std::vector<std::vector<ReadPhrase>> byRun(found.runs.size());
     std::size_t unread = 0;
     for (std::size_t job = 0; job < read.size(); ++job) {

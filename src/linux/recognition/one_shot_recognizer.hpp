@@ -14,7 +14,8 @@ namespace orlo::linux_backend {
 // Reads a picture in a process that ends afterwards (`orlo scan`), where loading is most of
 // the work: a single engine loads while the picture is decoded and its runs are found, and is
 // then shared with forked copies of the process, one per further core, instead of loading a
-// second. Reads the runs as the app's recognizer does.
+// second, for a picture with enough text to repay them. Reads the runs as the app's recognizer
+// does.
 class OneShotRecognizer final : public TextRecognizer {
   public:
     explicit OneShotRecognizer(Logger& log, std::string language = "eng",
@@ -32,6 +33,11 @@ class OneShotRecognizer final : public TextRecognizer {
 
     // One copy per further core, at most one, as the app has at most two engines.
     static std::size_t defaultCopies();
+
+    // A copy costs about 35 ms of processor time (the pages both processes write are copied
+    // then) and halves the reading: on the sample set a dialog of 70 glyph cells waits 40 ms
+    // less for it, a list of 270 cells 170 ms less for nothing. Below this one process reads.
+    static constexpr double kCellsWorthACopy = 150;
 
   private:
     Logger& log_;

@@ -57,4 +57,11 @@ ReadableCrop PictureRuns::crop(std::size_t run, int requestedScale) const {
     return prepared;
 }
 
+double PictureRuns::glyphCells() const {
+    double cells = 0;
+    for (const TextRun& run : runs)
+        cells += static_cast<double>(run.box.width) / std::max(1, run.lineHeight);
+    return cells;
+}
+
 }  // namespace orlo::linux_backend

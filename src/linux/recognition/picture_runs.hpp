@@ -19,6 +19,9 @@ struct PictureRuns {
     // The indices of the runs, largest first: shared out in this order, no reader is left with
     // a long one at the end.
     std::vector<std::size_t> largestFirst() const;
+    // About how many glyphs the runs hold: Tesseract's line reader works through a run in steps
+    // of a fixed share of its height, so its work grows with this.
+    double glyphCells() const;
     // The run prepared for reading, scaled `requestedScale` times, or by its text height for 0;
     // its origin in picture pixels.
     ReadableCrop crop(std::size_t run, int requestedScale) const;

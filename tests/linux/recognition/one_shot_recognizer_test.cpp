@@ -12,6 +12,7 @@
 
 #include "fakes/recording_logger.hpp"
 #include "linux/recognition/forked_reading.hpp"
+#include "linux/recognition/picture_runs.hpp"
 #include "linux/recognition/tesseract_recognizer.hpp"
 #include "painted_screen.hpp"
 
@@ -43,13 +44,14 @@ bool childrenLeft() {
 }
 
 PaintedScreen settingsPage() {
-    PaintedScreen screen(900, 420, Qt::white);
-    const char* labels[] = {"Appearance", "Dark theme",      "Font size:",  "12 points",
-                            "Language",   "English (UK)",    "Downloads:",  "~/Downloads",
-                            "Updates",    "Check every day", "Last check:", "Yesterday at 9:41"};
-    for (int i = 0; i < 12; ++i)
-        screen.text(labels[i], {30 + (i % 2) * 380, 40 + (i / 2) * 60}, 14 + (i % 3) * 3,
-                    i % 4 == 0 ? QColor(Qt::darkBlue) : QColor(Qt::black));
+    PaintedScreen screen(1000, 700, Qt::white);
+    const char* labels[] = {
+        "Appearance", "Dark theme after sunset",  "Font size:",  "12 points",
+        "Language",   "English (United Kingdom)", "Downloads:",  "~/Downloads",
+        "Updates",    "Check every day at noon",  "Last check:", "Yesterday at 9:41"};
+    for (int row = 0; row < 24; ++row)
+        screen.text(labels[row % 12], {30 + (row % 2) * 420, 30 + (row / 2) * 54},
+                    14 + (row % 3) * 3, row % 4 == 0 ? QColor(Qt::darkBlue) : QColor(Qt::black));
     return screen;
 }
 
@@ -57,9 +59,11 @@ PaintedScreen settingsPage() {
 // order must come out as the app's recognizer reads them.
 TEST(OneShotRecognizer, ReadsWhatTheAppsRecognizerReadsAndLeavesNoProcessBehind) {
     const PaintedScreen screen = settingsPage();
+    // Enough text for a copy to take part.
+    ASSERT_GE(findPictureRuns(screen.image()).glyphCells(), OneShotRecognizer::kCellsWorthACopy);
     TesseractRecognizer app({.engines = 1});
     const auto expected = seen(app, screen.image());
-    ASSERT_EQ(expected.size(), 12u);
+    ASSERT_EQ(expected.size(), 24u);
     for (std::size_t copies : {0u, 1u, 2u}) {
         fakes::RecordingLogger log;
         OneShotRecognizer oneShot(log, "eng", copies);
