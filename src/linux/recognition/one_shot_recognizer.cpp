@@ -60,13 +60,7 @@ std::optional<std::vector<std::shared_ptr<const TextObservation>>> OneShotRecogn
     if (unread > 0)
         log_.log(std::to_string(unread) + " of " + std::to_string(read.size()) +
                  " runs of text could not be read.");
-    std::vector<std::shared_ptr<const TextObservation>> observations;
-    for (const auto& phrases : byRun) {
-        auto observed = observationsOf(phrases, found.imageSize);
-        observations.insert(observations.end(), std::make_move_iterator(observed.begin()),
-                            std::make_move_iterator(observed.end()));
-    }
-    return observations;
+    return observationsOf(byRun, found.imageSize);
 }
 
 }  // namespace orlo::linux_backend

@@ -5,6 +5,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "linux/recognition/grey_picture.hpp"
+
 namespace orlo::linux_backend {
 namespace {
 
@@ -37,13 +39,9 @@ bool insideSmallControl(const cv::Rect& inner, const cv::Rect& outer) {
 
 std::optional<std::vector<Rect>> OpenCvRectangleDetector::detectRectangles(const Image& image) {
     std::vector<Rect> result;
-    if (image.empty() ||
-        image.pixels.size() < image.stride * static_cast<std::size_t>(image.height))
-        return result;
-    const cv::Mat rgba(image.height, image.width, CV_8UC4,
-                       const_cast<std::uint8_t*>(image.pixels.data()), image.stride);
-    cv::Mat gray;
-    cv::cvtColor(rgba, gray, cv::COLOR_RGBA2GRAY);
+    const auto grey = greyOf(image);
+    if (!grey) return result;
+    const cv::Mat& gray = *grey;
     cv::Mat gradient;
     cv::morphologyEx(gray, gradient, cv::MORPH_GRADIENT,
                      cv::getStructuringElement(cv::MORPH_RECT, {3, 3}));

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numeric>
 
-#include <opencv2/imgproc.hpp>
+#include "linux/recognition/grey_picture.hpp"
 
 namespace orlo::linux_backend {
 namespace {
@@ -29,14 +29,9 @@ int chosenScale(int requested, int lineHeight) {
 PictureRuns findPictureRuns(const Image& image) {
     PictureRuns found;
     found.imageSize = {image.width, image.height};
-    if (image.empty() ||
-        image.pixels.size() < image.stride * static_cast<std::size_t>(image.height))
-        return found;
-    const cv::Mat rgba(image.height, image.width, CV_8UC4,
-                       const_cast<std::uint8_t*>(image.pixels.data()), image.stride);
-    cv::Mat gray;
-    cv::cvtColor(rgba, gray, cv::COLOR_RGBA2GRAY);
-    found.page = withPaperBorder(gray, kEdgePadding);
+    const auto grey = greyOf(image);
+    if (!grey) return found;
+    found.page = withPaperBorder(*grey, kEdgePadding);
     found.runs = findTextRuns(found.page);
     return found;
 }

@@ -107,12 +107,12 @@ std::vector<ReadPhrase> TesseractEngine::readPhrases(const ReadableCrop& crop) {
 }
 
 std::vector<std::shared_ptr<const TextObservation>> observationsOf(
-    const std::vector<ReadPhrase>& phrases, cv::Size imageSize) {
+    const std::vector<std::vector<ReadPhrase>>& runs, cv::Size imageSize) {
     std::vector<std::shared_ptr<const TextObservation>> observations;
-    observations.reserve(phrases.size());
-    for (const ReadPhrase& phrase : phrases)
-        observations.push_back(std::make_shared<TesseractTextObservation>(
-            phrase.text, phrase.pieces, imageSize.width, imageSize.height));
+    for (const auto& phrases : runs)
+        for (const ReadPhrase& phrase : phrases)
+            observations.push_back(std::make_shared<TesseractTextObservation>(
+                phrase.text, phrase.pieces, imageSize.width, imageSize.height));
     return observations;
 }
 

@@ -35,8 +35,9 @@ class TesseractEngine {
     std::unique_ptr<tesseract::TessBaseAPI, ApiDeleter> api_;
 };
 
-// The phrases as observations, their boxes normalised to a picture of `imageSize`.
+// The phrases of every run, in run order, as observations, their boxes normalised to a
+// picture of `imageSize`.
 std::vector<std::shared_ptr<const TextObservation>> observationsOf(
-    const std::vector<ReadPhrase>& phrases, cv::Size imageSize);
+    const std::vector<std::vector<ReadPhrase>>& runs, cv::Size imageSize);
 
 }  // namespace orlo::linux_backend

@@ -40,13 +40,7 @@ TesseractRecognizer::recognizeText(const Image& image) {
             readRuns_.store(crop, read[run]);
         }
     });
-    std::vector<std::shared_ptr<const TextObservation>> observations;
-    for (const auto& phrases : read) {
-        auto observed = observationsOf(phrases, found.imageSize);
-        observations.insert(observations.end(), std::make_move_iterator(observed.begin()),
-                            std::make_move_iterator(observed.end()));
-    }
-    return observations;
+    return observationsOf(read, found.imageSize);
 }
 
 }  // namespace orlo::linux_backend
