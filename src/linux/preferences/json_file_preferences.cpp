@@ -11,22 +11,12 @@
 #include <sstream>
 
 #include "core/support/base64.hpp"
+#include "linux/process/descriptor.hpp"
 
 namespace orlo::linux_backend {
 namespace {
 
 constexpr const char* kDataMember = "base64";
-
-bool writeAll(int descriptor, const std::string& text) {
-    std::size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t count = ::write(descriptor, text.data() + written, text.size() - written);
-        if (count < 0 && errno == EINTR) continue;
-        if (count <= 0) return false;
-        written += static_cast<std::size_t>(count);
-    }
-    return true;
-}
 
 // Nothing when the text is no JSON or nests deeper than any file Orlo writes: deeper input
 // would take gigabytes once written back indented.

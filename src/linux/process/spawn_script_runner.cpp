@@ -10,6 +10,8 @@
 #include <array>
 #include <cerrno>
 
+#include "linux/process/descriptor.hpp"
+
 extern char** environ;
 
 namespace orlo::linux_backend {
@@ -18,31 +20,6 @@ namespace {
 
 // More than any answer of a helper script; the rest is read and dropped.
 constexpr std::size_t kMaxCaptured = 64 * 1024;
-
-// A file descriptor closed when it goes out of scope.
-class Descriptor {
-  public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
-    ~Descriptor() { reset(); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    void reset(int fd = -1) {
-        if (fd_ >= 0) close(fd_);
-        fd_ = fd;
-    }
-
-  private:
-    int fd_;
-};
-
-bool makePipe(Descriptor& readEnd, Descriptor& writeEnd) {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return false;
-    readEnd.reset(fds[0]);
-    writeEnd.reset(fds[1]);
-    return true;
-}
 
 std::string withoutTrailingLineFeeds(std::string text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();

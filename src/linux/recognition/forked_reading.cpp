@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <csignal>
 #include <exception>
-#include <memory>
 #include <new>
 #include <string>
 
@@ -14,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "linux/process/descriptor.hpp"
 #include "linux/recognition/phrase_records.hpp"
 
 namespace orlo::linux_backend {
@@ -45,14 +45,6 @@ class SharedJobCounter {
     JobCounter* counter_ = nullptr;
 };
 
-struct FdCloser {
-    void operator()(const int* fd) const {
-        close(*fd);
-        delete fd;
-    }
-};
-using OwnedFd = std::unique_ptr<int, FdCloser>;
-
 std::optional<std::vector<ReadPhrase>> runJob(const ReadJob& job, TesseractEngine& engine,
                                               std::size_t index) {
     try {
@@ -61,17 +53,6 @@ std::optional<std::vector<ReadPhrase>> runJob(const ReadJob& job, TesseractEngin
         // A run OpenCV or Tesseract cannot handle is left out; the others still count.
         return std::nullopt;
     }
-}
-
-bool writeAll(int fd, const std::string& bytes) {
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t step = write(fd, bytes.data() + written, bytes.size() - written);
-        if (step < 0 && errno == EINTR) continue;
-        if (step <= 0) return false;
-        written += static_cast<std::size_t>(step);
-    }
-    return true;
 }
 
 // Appends what the pipe holds now (all of it, to its end, when it blocks); false at its end.
@@ -88,7 +69,7 @@ bool readAvailable(int fd, std::string& bytes) {
 // A copy with a full pipe waits instead of reading; the parent empties it between its own jobs.
 struct Copy {
     pid_t pid;
-    OwnedFd input;
+    Descriptor input;
     std::string received;
 };
 
@@ -117,19 +98,15 @@ std::vector<std::optional<std::vector<ReadPhrase>>> readInForkedCopies(Tesseract
     if (counter.valid() && jobs > 1) {
         const pid_t parent = getpid();
         for (std::size_t copy = 0; copy < copies; ++copy) {
-            int ends[2];
-            if (pipe2(ends, O_CLOEXEC) != 0) break;
-            OwnedFd input(new int(ends[0]));
-            OwnedFd output(new int(ends[1]));
+            Descriptor input;
+            Descriptor output;
+            if (!makePipe(input, output)) break;
             const pid_t child = fork();
-            if (child == 0) {
-                input.release();
-                serveAsCopy(parent, ends[1], counter, engine, jobs, job);
-            }
+            if (child == 0) serveAsCopy(parent, output.get(), counter, engine, jobs, job);
             if (child < 0) break;
             // Room for a busy window's records, where the system allows it.
-            fcntl(ends[0], F_SETPIPE_SZ, kPipeBytes);
-            fcntl(ends[0], F_SETFL, O_NONBLOCK);
+            fcntl(input.get(), F_SETPIPE_SZ, kPipeBytes);
+            fcntl(input.get(), F_SETFL, O_NONBLOCK);
             started.push_back({child, std::move(input), {}});
         }
     }
@@ -138,11 +115,11 @@ std::vector<std::optional<std::vector<ReadPhrase>>> readInForkedCopies(Tesseract
     const auto take = [&] { return counter.valid() ? counter.take() : alone++; };
     for (std::size_t index = take(); index < jobs; index = take()) {
         read[index] = runJob(job, engine, index);
-        for (Copy& copy : started) readAvailable(*copy.input, copy.received);
+        for (Copy& copy : started) readAvailable(copy.input.get(), copy.received);
     }
     for (Copy& copy : started) {
-        fcntl(*copy.input, F_SETFL, 0);
-        readAvailable(*copy.input, copy.received);
+        fcntl(copy.input.get(), F_SETFL, 0);
+        readAvailable(copy.input.get(), copy.received);
         takePhraseRecords(copy.received, read);
         int status = 0;
         while (waitpid(copy.pid, &status, 0) < 0 && errno == EINTR) {

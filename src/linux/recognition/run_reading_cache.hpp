@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <list>
 #include <mutex>
 #include <optional>
@@ -22,9 +23,11 @@ class RunReadingCache {
     // Keeps the prepared pixels of runs up to about this many bytes, least recently used out first.
     explicit RunReadingCache(std::size_t capacityBytes = kDefaultCapacityBytes);
 
-    // The phrases read of a run with exactly this crop's pixels and scale, moved to its origin.
-    std::optional<std::vector<ReadPhrase>> find(const ReadableCrop& crop);
-    void store(const ReadableCrop& crop, const std::vector<ReadPhrase>& phrases);
+    // The phrases of a run with exactly this crop's pixels and scale, as read before and moved to
+    // its origin; otherwise what `readAnew` reads of it, kept. `readAnew` runs without the lock,
+    // so that engines on other threads look up and read meanwhile.
+    std::vector<ReadPhrase> read(const ReadableCrop& crop,
+                                 const std::function<std::vector<ReadPhrase>()>& readAnew);
 
     std::size_t hits() const;
 
@@ -32,11 +35,19 @@ class RunReadingCache {
     static constexpr std::size_t kDefaultCapacityBytes = 8u << 20;
 
   private:
+    struct Key {
+        std::string pixels;  // the crop's rows, then its size and scale
+        std::size_t hash;
+    };
     struct Entry {
-        std::string pixels;               // the crop's rows, then its size and scale
+        Key key;
         std::vector<ReadPhrase> phrases;  // boxes relative to the crop's origin
     };
     using Entries = std::list<Entry>;
+
+    static Key keyOf(const ReadableCrop& crop);
+    std::optional<std::vector<ReadPhrase>> find(const Key& key, cv::Point origin);
+    void store(Key key, cv::Point origin, const std::vector<ReadPhrase>& phrases);
 
     const std::size_t capacityBytes_;
     mutable std::mutex mutex_;  // guards everything below

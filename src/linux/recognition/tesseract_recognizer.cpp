@@ -31,14 +31,8 @@ TesseractRecognizer::recognizeText(const Image& image) {
     engines_.forEach(order.size(), [&](TesseractEngine& engine, std::size_t job) {
         const std::size_t run = order[job];
         const ReadableCrop crop = found.crop(run, options_.scale);
-        if (!options_.reuseReadRuns) {
-            read[run] = engine.readPhrases(crop);
-        } else if (auto known = readRuns_.find(crop)) {
-            read[run] = std::move(*known);
-        } else {
-            read[run] = engine.readPhrases(crop);
-            readRuns_.store(crop, read[run]);
-        }
+        const auto readAnew = [&] { return engine.readPhrases(crop); };
+        read[run] = options_.reuseReadRuns ? readRuns_.read(crop, readAnew) : readAnew();
     });
     return observationsOf(read, found.imageSize);
 }

@@ -17,39 +17,52 @@ std::vector<ReadPhrase> readAt(cv::Point origin) {
         {"Save", {{0, origin.x + 2, origin.y + 3, 5, 8}, {1, origin.x + 7, origin.y + 3, 4, 8}}}};
 }
 
+// What the cache gives for the crop without reading it, or nothing when it had to read.
+std::optional<std::vector<ReadPhrase>> known(RunReadingCache& cache, const ReadableCrop& crop,
+                                             const std::vector<ReadPhrase>& readAnew = {}) {
+    bool read = false;
+    auto phrases = cache.read(crop, [&] {
+        read = true;
+        return readAnew;
+    });
+    if (read) return std::nullopt;
+    return phrases;
+}
+
 TEST(RunReadingCache, ARunSeenBeforeReadsAsThenWhereverItIsNow) {
     RunReadingCache cache;
-    cache.store(cropAt({100, 40}, 1), readAt({100, 40}));
-    EXPECT_EQ(cache.find(cropAt({100, 40}, 1)), readAt({100, 40}));
-    EXPECT_EQ(cache.find(cropAt({30, 400}, 1)), readAt({30, 400}));  // scrolled
+    EXPECT_FALSE(known(cache, cropAt({100, 40}, 1), readAt({100, 40})));
+    EXPECT_EQ(known(cache, cropAt({100, 40}, 1)), readAt({100, 40}));
+    EXPECT_EQ(known(cache, cropAt({30, 400}, 1)), readAt({30, 400}));  // scrolled
     EXPECT_EQ(cache.hits(), 2u);
 }
 
 TEST(RunReadingCache, AnyOtherPixelOrScaleIsAnotherRun) {
     RunReadingCache cache;
     const ReadableCrop seen = cropAt({0, 0}, 1);
-    cache.store(seen, readAt({0, 0}));
+    known(cache, seen, readAt({0, 0}));
     ReadableCrop onePixel{seen.image.clone(), seen.origin, seen.scale};
     onePixel.image.at<std::uint8_t>(0, 0) = 254;
-    EXPECT_FALSE(cache.find(onePixel));
-    EXPECT_FALSE(cache.find(cropAt({0, 0}, 1, 3)));
-    EXPECT_FALSE(cache.find(cropAt({0, 0}, 1, 2, {20, 60})));  // same bytes, other shape
+    EXPECT_FALSE(known(cache, onePixel));
+    EXPECT_FALSE(known(cache, cropAt({0, 0}, 1, 3)));
+    EXPECT_FALSE(known(cache, cropAt({0, 0}, 1, 2, {20, 60})));  // same bytes, other shape
     EXPECT_EQ(cache.hits(), 0u);
 }
 
 TEST(RunReadingCache, TheLeastRecentlyUsedRunsMakeRoomFirst) {
     // Room for three crops of 60x20 pixels.
     RunReadingCache cache(3 * (60 * 20 + 16));
-    for (int seed = 0; seed < 3; ++seed) cache.store(cropAt({0, 0}, seed), readAt({seed, 0}));
-    EXPECT_TRUE(cache.find(cropAt({0, 0}, 0)));  // now the most recent
-    cache.store(cropAt({0, 0}, 3), readAt({3, 0}));
-    EXPECT_TRUE(cache.find(cropAt({0, 0}, 0)));
-    EXPECT_FALSE(cache.find(cropAt({0, 0}, 1)));
-    EXPECT_TRUE(cache.find(cropAt({0, 0}, 2)));
-    EXPECT_TRUE(cache.find(cropAt({0, 0}, 3)));
+    for (int seed = 0; seed < 3; ++seed) known(cache, cropAt({0, 0}, seed), readAt({seed, 0}));
+    EXPECT_TRUE(known(cache, cropAt({0, 0}, 0)));  // now the most recent
+    known(cache, cropAt({0, 0}, 3), readAt({3, 0}));
+    // Looked up before the miss below, which is kept and makes room in turn.
+    EXPECT_TRUE(known(cache, cropAt({0, 0}, 0)));
+    EXPECT_TRUE(known(cache, cropAt({0, 0}, 2)));
+    EXPECT_TRUE(known(cache, cropAt({0, 0}, 3)));
+    EXPECT_FALSE(known(cache, cropAt({0, 0}, 1)));
     RunReadingCache tiny(100);
-    tiny.store(cropAt({0, 0}, 0), readAt({0, 0}));  // larger than all its room
-    EXPECT_FALSE(tiny.find(cropAt({0, 0}, 0)));
+    known(tiny, cropAt({0, 0}, 0), readAt({0, 0}));  // larger than all its room
+    EXPECT_FALSE(known(tiny, cropAt({0, 0}, 0)));
 }
 
 }  // namespace
